@@ -11,6 +11,9 @@
 # comes first), e.g. KALVUNO_FUZZ_RUNS=10000000 scripts/fuzz.sh 36000.
 #
 # Inputs found on the way are kept in build-fuzz/corpus/ for the next run.
+# At the end a table gives each target's inputs, coverage (libFuzzer's cov and
+# ft counts) and result; the same lines, with the date and the commit, are
+# added to build-fuzz/runs.tsv, so the record of long runs outlives their logs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -41,23 +44,42 @@ KALVUNO_FUZZ_TMP="$(mktemp -d "$scratch_parent/kalvuno-fuzz.XXXXXX")"
 export KALVUNO_FUZZ_TMP
 trap 'rm -rf "$KALVUNO_FUZZ_TMP"' EXIT
 
+# "inputs cov ft" of a finished run, from its log ("-" where the log lacks one).
+run_figures() {
+  awk '/number_of_executed_units:/ { n = $2 }
+       / cov: / { for (i = 1; i < NF; i++) { if ($i == "cov:") c = $(i + 1); if ($i == "ft:") f = $(i + 1) } }
+       END { printf "%s %s %s", (n == "" ? "-" : n), (c == "" ? "-" : c), (f == "" ? "-" : f) }' "$1"
+}
+
+commit="$(git describe --always --dirty 2>/dev/null || echo unknown)"
 mkdir -p build-fuzz/artifacts
 failed=()
+table=()
 for target in "${targets[@]}"; do
   seeds="fuzz/corpus/${target#fuzz_}"
   work="build-fuzz/corpus/${target#fuzz_}"
   log="build-fuzz/artifacts/$target.log"
   mkdir -p "$work"
   echo "== $target: ${seconds}s"
+  result=ok
   if build-fuzz/"$target" -max_total_time="$seconds" ${KALVUNO_FUZZ_RUNS:+-runs="$KALVUNO_FUZZ_RUNS"} -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
       -artifact_prefix="build-fuzz/artifacts/$target-" "$work" "$seeds" >"$log" 2>&1; then
-    grep -E "^#[0-9]+[[:space:]]+DONE" "$log" | tail -1 || true
+    grep -aE "^#[0-9]+[[:space:]]+DONE" "$log" | tail -1 || true
   else
     echo "!! $target failed; its report:"
-    grep -vE "^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|INITED)" "$log" | tail -60
+    grep -avE "^#[0-9]+[[:space:]]+(NEW|REDUCE|pulse|INITED)" "$log" | tail -60
     failed+=("$target")
+    result=FAULT
   fi
+  read -r inputs cov ft <<<"$(run_figures "$log")"
+  table+=("$(printf '%-20s %12s %6s %7s  %s' "$target" "$inputs" "$cov" "$ft" "$result")")
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$commit" "$target" "$seconds" \
+    "$inputs" "$cov" "$ft" "$result" >>build-fuzz/runs.tsv
 done
+
+echo "== $commit, ${seconds}s each"
+printf '%-20s %12s %6s %7s  %s\n' target inputs cov ft result
+printf '%s\n' "${table[@]}"
 
 if [ "${#failed[@]}" -ne 0 ]; then
   echo "Fuzzing found faults in: ${failed[*]} (inputs in build-fuzz/artifacts/)"
