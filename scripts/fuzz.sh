@@ -52,7 +52,9 @@ run_figures() {
 }
 
 commit="$(git describe --always --dirty 2>/dev/null || echo unknown)"
+row='%-20s %12s %6s %7s  %s'
 mkdir -p build-fuzz/artifacts
+[ -s build-fuzz/runs.tsv ] || printf 'date\tcommit\ttarget\tseconds\tinputs\tcov\tft\tresult\n' >build-fuzz/runs.tsv
 failed=()
 table=()
 for target in "${targets[@]}"; do
@@ -72,13 +74,13 @@ for target in "${targets[@]}"; do
     result=FAULT
   fi
   read -r inputs cov ft <<<"$(run_figures "$log")"
-  table+=("$(printf '%-20s %12s %6s %7s  %s' "$target" "$inputs" "$cov" "$ft" "$result")")
+  table+=("$(printf "$row" "$target" "$inputs" "$cov" "$ft" "$result")")
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$(date -u +%FT%TZ)" "$commit" "$target" "$seconds" \
     "$inputs" "$cov" "$ft" "$result" >>build-fuzz/runs.tsv
 done
 
 echo "== $commit, ${seconds}s each"
-printf '%-20s %12s %6s %7s  %s\n' target inputs cov ft result
+printf "$row\n" target inputs cov ft result
 printf '%s\n' "${table[@]}"
 
 if [ "${#failed[@]}" -ne 0 ]; then
