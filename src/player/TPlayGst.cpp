@@ -34,7 +34,8 @@ constexpr auto kPositionQueryInterval = std::chrono::milliseconds(500);
 // A bus message goes from the streaming thread that posts it to ours through
 // GLib's own atomics, which the thread sanitizer cannot see. Our sync handler
 // runs on the posting thread before the message is queued, and we read the
-// message only after taking it off the bus: these two say so.
+// message only after taking it off the bus: these two say so. The handler
+// hands a message over only when it is done reading it.
 #if defined(__SANITIZE_THREAD__)
 void messageHandedOver(GstMessage *message) { __tsan_release(message); }
 void messageTakenOver(GstMessage *message) { __tsan_acquire(message); }
@@ -131,7 +132,10 @@ int TPlayGst::onSyncMessage(GstBus *, GstMessage *message, void *data)
     // Runs on a streaming thread: wake the player for an end or an error, and
     // hand a video sink our window; nothing more.
     auto *self = static_cast<TPlayGst *>(data);
-    messageHandedOver(message);
+    const auto pass = [message] {
+        messageHandedOver(message);
+        return GST_BUS_PASS;
+    };
     // The end or a failure is handled by the player's next pass: let it come
     // now. The message reaches the bus only after this handler, so a pass
     // that came at once could miss it: the end is marked here as well.
@@ -140,14 +144,14 @@ int TPlayGst::onSyncMessage(GstBus *, GstMessage *message, void *data)
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS || GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR)
         self->wake();
     if (!gst_is_video_overlay_prepare_window_handle_message(message) || !self->m_surface)
-        return GST_BUS_PASS;
+        return pass();
     GstVideoOverlay *overlay = GST_VIDEO_OVERLAY(GST_MESSAGE_SRC(message));
     // The window stays while the sink takes it.
     const bool given = self->m_surface->use([overlay](VideoSurface &surface) {
         gst_video_overlay_set_window_handle(overlay, surface.nativeWindow());
     });
     if (!given)
-        return GST_BUS_PASS;
+        return pass();
     std::lock_guard<std::mutex> lock(self->m_videoLock);
     if (self->m_overlay)
         gst_object_unref(self->m_overlay);
