@@ -8,9 +8,20 @@
 
 namespace {
 
-std::mutex g_liveLock;
-std::condition_variable g_liveChanged;
-int g_live = 0;
+// The players still open. A player's thread is detached and may end after
+// main() has returned (one that would not close in time), when objects with
+// static storage are gone: so this one is never destroyed.
+struct LivePlayers {
+    std::mutex lock;
+    std::condition_variable changed;
+    int count = 0;
+};
+
+LivePlayers &live()
+{
+    static LivePlayers *const players = new LivePlayers;
+    return *players;
+}
 
 } // namespace
 
@@ -22,17 +33,18 @@ TPlay::~TPlay() = default;
 
 void TPlay::start(std::shared_ptr<TPlay> self)
 {
+    LivePlayers &players = live();
     {
-        std::lock_guard<std::mutex> lock(g_liveLock);
-        ++g_live;
+        std::lock_guard<std::mutex> lock(players.lock);
+        ++players.count;
     }
     // The thread keeps the player alive until it has closed the medium.
-    std::thread([self = std::move(self)]() mutable {
+    std::thread([self = std::move(self), &players]() mutable {
         self->Execute();
         self.reset();
-        std::lock_guard<std::mutex> lock(g_liveLock);
-        --g_live;
-        g_liveChanged.notify_all();
+        std::lock_guard<std::mutex> lock(players.lock);
+        --players.count;
+        players.changed.notify_all();
     }).detach();
 }
 
@@ -155,14 +167,15 @@ void TPlay::Execute()
 
 bool TPlay::waitForAllClosed(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(g_liveLock);
-    return g_liveChanged.wait_for(lock, std::chrono::milliseconds(timeoutMs), [] { return g_live == 0; });
+    LivePlayers &players = live();
+    std::unique_lock<std::mutex> lock(players.lock);
+    return players.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&players] { return players.count == 0; });
 }
 
 int TPlay::livePlayers()
 {
-    std::lock_guard<std::mutex> lock(g_liveLock);
-    return g_live;
+    std::lock_guard<std::mutex> lock(live().lock);
+    return live().count;
 }
 
 QString TPlay::seekCommand(double fraction) { return QStringLiteral("Seek") + seekFractionText(fraction); }

@@ -97,6 +97,14 @@ public:
 };
 Media *Media::instance = nullptr;
 
+// Every test's players have closed before the next test starts, and before
+// the process ends: a player still closing would share the machine with the
+// next test's timings, or outlive the globals it reports to.
+class GstPlayer : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_TRUE(TPlay::waitForAllClosed(10000)); }
+};
+
 template <class Pred> bool waitFor(Pred done, int ms)
 {
     for (int waited = 0; waited < ms; waited += 20) {
@@ -107,7 +115,7 @@ template <class Pred> bool waitFor(Pred done, int ms)
     return done();
 }
 
-TEST(GstPlayer, EveryKindPlaysToItsEndLocallyAndOverHttp)
+TEST_F(GstPlayer, EveryKindPlaysToItsEndLocallyAndOverHttp)
 {
     std::vector<std::pair<QString, std::shared_ptr<TPlayGst>>> players;
     for (const char *name : {"a.mp3", "a.wav", "a.mid", "a.mpg", "a.avi"})
@@ -121,10 +129,9 @@ TEST(GstPlayer, EveryKindPlaysToItsEndLocallyAndOverHttp)
         EXPECT_FALSE(player->Seeked.load());
         player->terminate();
     }
-    EXPECT_TRUE(TPlay::waitForAllClosed(10000));
 }
 
-TEST(GstPlayer, PauseSeekResumePlaysFromTheNewPlace)
+TEST_F(GstPlayer, PauseSeekResumePlaysFromTheNewPlace)
 {
     auto player = TPlay::create<TPlayGst>(Media::local("long.wav"));
     ASSERT_TRUE(waitFor([&] { return player->State.load() == 1; }, 10000));
@@ -146,19 +153,24 @@ TEST(GstPlayer, PauseSeekResumePlaysFromTheNewPlace)
     player->terminate();
 }
 
-TEST(GstPlayer, PositionMovesWithTheClockAndJumpsAtOnceOnASeek)
+TEST_F(GstPlayer, PositionMovesWithTheClockAndJumpsAtOnceOnASeek)
 {
     auto player = TPlay::create<TPlayGst>(Media::local("long.wav"));
     ASSERT_TRUE(waitFor([&] { return player->State.load() == 1 && player->Position.load() > 0.05; }, 10000));
-    // Four seconds long: a second of playing is a quarter, read between real queries too.
+    // Four seconds long: a second of playing is a quarter, read between real
+    // queries too. The test's own clock says how long it really slept.
+    const auto quartersOf = [](const QElapsedTimer &clock) { return double(clock.elapsed()) / 4000.0; };
+    QElapsedTimer clock;
     const double before = player->Position;
+    clock.start();
     QThread::msleep(1000);
-    EXPECT_NEAR(player->Position.load() - before, 0.25, 0.06);
+    EXPECT_NEAR(player->Position.load() - before, quartersOf(clock), 0.06);
     // A seek shows at once, not after the next real query.
     player->addCommand(TPlay::seekCommand(0.1));
     ASSERT_TRUE(waitFor([&] { return player->Seeked.load(); }, 2000));
+    clock.start();
     QThread::msleep(120);
-    EXPECT_NEAR(player->Position.load(), 0.13, 0.06);
+    EXPECT_NEAR(player->Position.load(), 0.1 + quartersOf(clock), 0.06);
     // Paused, it stands still.
     player->addCommand(QStringLiteral("Pause"));
     ASSERT_TRUE(waitFor([&] { return player->State.load() == 2; }, 2000));
@@ -169,7 +181,7 @@ TEST(GstPlayer, PositionMovesWithTheClockAndJumpsAtOnceOnASeek)
     player->terminate();
 }
 
-TEST(GstPlayer, AHeldPlayerWaitsSilentlyAndPlaysFromTheStartOnRelease)
+TEST_F(GstPlayer, AHeldPlayerWaitsSilentlyAndPlaysFromTheStartOnRelease)
 {
     auto held = TPlay::createHeld<TPlayGst>(nullptr, Media::local("long.wav"));
     QThread::msleep(1500);
@@ -193,7 +205,7 @@ TEST(GstPlayer, AHeldPlayerWaitsSilentlyAndPlaysFromTheStartOnRelease)
     EXPECT_EQ(dropped->State.load(), 0);
 }
 
-TEST(GstPlayer, OnlyLocalAudioIsPreparedAhead)
+TEST_F(GstPlayer, OnlyLocalAudioIsPreparedAhead)
 {
     EXPECT_TRUE(TPlayGst::canPrepare(Media::local("a.wav")));
     EXPECT_TRUE(TPlayGst::canPrepare(Media::local("a.mp3")));
@@ -203,7 +215,7 @@ TEST(GstPlayer, OnlyLocalAudioIsPreparedAhead)
     EXPECT_FALSE(TPlayGst::canPrepare(Media::local("none.wav")));
 }
 
-TEST(GstPlayer, AnEndShowsWithoutWaitingForTheNextPass)
+TEST_F(GstPlayer, AnEndShowsWithoutWaitingForTheNextPass)
 {
     // Passes a minute apart: only the end's own wake-up can show it within seconds.
     TPlay::setPassIntervalMs(60000);
@@ -214,7 +226,7 @@ TEST(GstPlayer, AnEndShowsWithoutWaitingForTheNextPass)
     player->terminate();
 }
 
-TEST(GstPlayer, UnopenableLocationsEndAtOnceWithUnknownLength)
+TEST_F(GstPlayer, UnopenableLocationsEndAtOnceWithUnknownLength)
 {
     // A port nobody listens on: bound for a moment, then closed.
     int closedPort = 0;
@@ -239,7 +251,7 @@ TEST(GstPlayer, UnopenableLocationsEndAtOnceWithUnknownLength)
     }
 }
 
-TEST(GstPlayer, DevicesAndFifosEndAtOnceWithoutReachingGStreamer)
+TEST_F(GstPlayer, DevicesAndFifosEndAtOnceWithoutReachingGStreamer)
 {
     // Opened by GStreamer, a FIFO without a writer would block its reader
     // until the open limit, and /dev/zero would feed the type finder zeros.
@@ -258,7 +270,7 @@ TEST(GstPlayer, DevicesAndFifosEndAtOnceWithoutReachingGStreamer)
     QFile::remove(fifo);
 }
 
-TEST(GstPlayer, VideoByExtension)
+TEST_F(GstPlayer, VideoByExtension)
 {
     struct Case
     {
@@ -281,7 +293,7 @@ TEST(GstPlayer, VideoByExtension)
         EXPECT_EQ(TPlayGst::isVideo(TPlayGst::extensionOf(QString::fromLatin1(where)), true), video) << where;
 }
 
-TEST(GstPlayer, VideoSizeModes)
+TEST_F(GstPlayer, VideoSizeModes)
 {
     FakeSurface surface;
     TPlayGst::setVideoMode(1);
@@ -308,7 +320,6 @@ TEST(GstPlayer, VideoSizeModes)
     audio->ApplyVideoSize(1);
     EXPECT_TRUE(audioSurface.sized().empty());
     audio->terminate();
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
 }
 
 } // namespace

@@ -63,6 +63,7 @@ TEST(PlayerLoop, CommandsQueuedDuringOpenRunOnePerPassInOrder)
     EXPECT_EQ(calls, expected);
     EXPECT_GE(player->Position.load(), 0.25);
     player->terminate();
+    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
 }
 
 // With passes a minute apart, only a wake-up can run a command within seconds.
