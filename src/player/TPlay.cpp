@@ -174,8 +174,9 @@ bool TPlay::waitForAllClosed(int timeoutMs)
 
 int TPlay::livePlayers()
 {
-    std::lock_guard<std::mutex> lock(live().lock);
-    return live().count;
+    LivePlayers &players = live();
+    std::lock_guard<std::mutex> lock(players.lock);
+    return players.count;
 }
 
 QString TPlay::seekCommand(double fraction) { return QStringLiteral("Seek") + seekFractionText(fraction); }

@@ -97,9 +97,8 @@ public:
 };
 Media *Media::instance = nullptr;
 
-// Every test's players have closed before the next test starts, and before
-// the process ends: a player still closing would share the machine with the
-// next test's timings, or outlive the globals it reports to.
+// Every test's players have closed before the next test starts: a player
+// still closing would share the machine with the next test's timings.
 class GstPlayer : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_TRUE(TPlay::waitForAllClosed(10000)); }
