@@ -14,6 +14,7 @@
 #include "ProfilePaths.h"
 #include "Random.h"
 #include "TrayIcon.h"
+#include "WindowKeys.h"
 #include "WindowPlacement.h"
 
 #include <QAction>
@@ -237,6 +238,7 @@ void TFo_Kalvuno::createRightColumn()
     row->addWidget(m_browserArea, 1);
     row->addWidget(base);
     setCentralWidget(client);
+    new WindowKeys(this, m_browserArea, [this] { m_playback.playOrPause(); });
 
     // A click on a section's header or its caption makes it the active one.
     const std::pair<int, QWidget *> headers[] = {
@@ -270,12 +272,21 @@ void TFo_Kalvuno::FormResize()
     // The order on screen never changes; the active section takes the height
     // the others leave, the others show their headers only.
     auto *column = static_cast<QVBoxLayout *>(m_playlistPanel->parentWidget()->layout());
+    QWidget *const sections[] = {m_favoritesSection, m_playlistsSection, m_playlistPanel};
     QAbstractItemView *const lists[]
         = { m_favoritesSection->list(), m_playlistsSection->list(), m_playlistPanel->LB_Play };
+    // Every other list goes before the active one shows, and the column
+    // forgets the heights it keeps for the sections: showing a list lays the
+    // window out at once, and a section still counted with its list would
+    // make the window grow to hold two lists.
     for (int i = 0; i < 3; ++i) {
-        lists[i]->setVisible(i == m_activeSection);
+        if (i != m_activeSection)
+            lists[i]->setVisible(false);
         column->setStretch(i, i == m_activeSection ? 1 : 0);
+        sections[i]->updateGeometry();
     }
+    if (m_activeSection >= 0 && m_activeSection < 3)
+        lists[m_activeSection]->setVisible(true);
     if (m_activeSection == 2)
         m_playlistPanel->LB_Play->scrollToTop();
 }
@@ -300,12 +311,10 @@ bool TFo_Kalvuno::eventFilter(QObject *watched, QEvent *event)
 
 void TFo_Kalvuno::keyPressEvent(QKeyEvent *event)
 {
-    // Keys the focused control did not take: Space plays or pauses,
-    // Ctrl+Left and Ctrl+Right go to the previous and the next entry.
+    // Keys the focused control did not take: Ctrl+Left and Ctrl+Right go to
+    // the previous and the next entry (Space is the window's: WindowKeys).
     const bool ctrl = event->modifiers() == Qt::ControlModifier;
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier)
-        m_playback.playOrPause();
-    else if (ctrl && event->key() == Qt::Key_Left)
+    if (ctrl && event->key() == Qt::Key_Left)
         m_playback.stepSelection(-1);
     else if (ctrl && event->key() == Qt::Key_Right)
         m_playback.stepSelection(+1);

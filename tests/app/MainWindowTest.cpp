@@ -6,6 +6,8 @@
 #include "SettingsDialog.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 
 #include <QApplication>
@@ -389,9 +391,69 @@ TEST_F(MainWindowTest, PlaybackKeysOnlyWhenTheFocusedControlLeavesThem)
         EXPECT_FALSE(w.playback().player()) << "a blank typed into the search bar started playback";
         QTest::keyClick(plain, Qt::Key_Space);
         EXPECT_TRUE(w.playback().player());
+
+        // Space is the window's wherever the focus is, but in a text box: a
+        // list does not select with it, a button clicked last does not press
+        // itself again.
+        w.StopPlayback();
+        QWidget *list = w.findChild<QWidget *>("LB_Play");
+        auto *search = w.findChild<QPushButton *>("Bu_Search");
+        QSignalSpy searched(search, &QPushButton::clicked);
+        for (QWidget *focus : {list, static_cast<QWidget *>(search)}) {
+            focus->setFocus(Qt::MouseFocusReason);
+            QTest::keyClick(focus, Qt::Key_Space);
+            EXPECT_TRUE(w.playback().player()) << focus->objectName().toStdString();
+            w.StopPlayback();
+        }
+        EXPECT_EQ(searched.count(), 0) << "Space pressed the search button again";
         w.close();
     }
     EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+}
+
+TEST_F(MainWindowTest, TheMenusCtrlAWinsOverTheSearchBox)
+{
+    QDir().mkpath(m_profile);
+    writeBytes(ini(), "[General]\r\nSetup=1\r\n");
+    TFo_Kalvuno w(m_profile, {});
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto *edit = w.findChild<QLineEdit *>("Ed_Artist");
+    edit->setText(QStringLiteral("abc"));
+    edit->setFocus();
+    QString aboutTitle;
+    QTimer::singleShot(100, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        aboutTitle = dialog ? dialog->windowTitle() : QString();
+        if (dialog)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTRY_COMPARE(aboutTitle, QStringLiteral("バージョン情報"));
+    EXPECT_EQ(edit->selectedText(), QString()) << "the box selected its text instead";
+    w.close();
+}
+
+TEST_F(MainWindowTest, SwitchingSectionsKeepsTheWindowsSize)
+{
+    QDir().mkpath(m_profile);
+    writeBytes(ini(), "[General]\r\nSetup=1\r\n");
+    writeBytes(m_profile + "Current.ini", "[a]\r\nTitle=A\r\n[b]\r\nTitle=B\r\n");
+    TFo_Kalvuno w(m_profile, {});
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // As small as the user may make it: no room for a second list.
+    w.resize(786, w.minimumSizeHint().height());
+    QTest::qWait(100);
+    const QSize size = w.size();
+    for (const int section : {2, 0, 1, 2, 1, 0, 2}) {
+        w.Pa_ChangeList(section);
+        QTest::qWait(50); // the layouts settle, and the window would grow here
+        EXPECT_EQ(w.size(), size) << "after switching to section " << section;
+        EXPECT_EQ(w.activeSection(), section);
+    }
+    w.close();
 }
 
 } // namespace
