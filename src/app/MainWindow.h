@@ -148,6 +148,7 @@ private:
     std::shared_ptr<TPlay> createPlayer(const QString &location, const QString &caption) override;
     std::shared_ptr<TPlay> preparePlayer(const QString &location, const QString &caption) override;
     void setCaption(const QString &caption) override;
+    void showOpenFailure(const QString &title, kalvuno::OpenFailure why) override;
     void showList() override;
     void showEntry() override;
     void navigate(const QString &url) override;

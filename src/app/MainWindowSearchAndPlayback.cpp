@@ -20,11 +20,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QStatusBar>
 #include <QToolBar>
 
 using namespace kalvuno;
 
 namespace {
+
+// Long enough to read while the next entry already plays.
+constexpr int kOpenFailureShownMs = 10000;
 
 QPushButton *button(const char *name, const QString &caption, const QString &hint, QWidget *parent)
 {
@@ -239,6 +243,12 @@ void TFo_Kalvuno::setCaption(const QString &caption)
 {
     if (windowTitle() != caption)
         setWindowTitle(caption);
+}
+
+void TFo_Kalvuno::showOpenFailure(const QString &title, OpenFailure why)
+{
+    statusBar()->showMessage(QStringLiteral("「%1」を開けませんでした: %2").arg(title, openFailureText(why)),
+                             kOpenFailureShownMs);
 }
 
 void TFo_Kalvuno::showList() { m_playlistPanel->refresh(); }

@@ -106,11 +106,15 @@ void Playback::PlaySelectedEntry()
     const int selected = m_playlist.selected();
     if (selected < 0) {
         m_host.setCaption(QString::fromUtf16(kIdleCaption));
+        // Nothing plays: the information panel must not go on naming the
+        // entry of a list that is gone (an empty search answer).
+        m_host.showEntry();
         m_host.repaintControls();
         return;
     }
     m_currentKey = m_playlist.key(selected);
     const QString title = m_playlist.title(selected);
+    m_currentTitle = title;
     m_host.setCaption(QStringLiteral("Kalvuno - ") + title);
     const QString location = locationOf(selected);
     if (browseOnPlay) {
@@ -225,7 +229,11 @@ void Playback::runTick(bool timed)
     // to 0 without one, and moves while rewind or fast forward is held.
     const std::shared_ptr<TPlay> player = m_player;
     const int state = player ? player->State.load() : 0;
-    if (m_panel.tick(timed))
+    // The play button shows the player's state, and whoever paused or resumed
+    // it (a remote control, a key, the player itself) the button follows.
+    const bool stateChanged = state != m_shownState;
+    m_shownState = state;
+    if (m_panel.tick(timed) || stateChanged)
         m_host.repaintControls();
     // Prepared for an entry that is no longer playing (stopped, replaced).
     if (!player || m_prepared.after.lock() != player)
@@ -247,6 +255,12 @@ void Playback::runTick(bool timed)
     const float position = m_panel.position();
     const bool reachedEnd = (state == 1 && position == 1.0f) || (state == 0 && m_openWaitMs > kOpenLimitMs);
     const bool probed = cleanupMode && state == 1 && position > 0.0f;
+    if (reachedEnd && !hasLength && !cleanupMode) {
+        // Skipped without a sound: the user is told which entry and why.
+        const OpenFailure why = state == 0 ? OpenFailure::TimedOut : player->Failure.load();
+        if (why != OpenFailure::None)
+            m_host.showOpenFailure(m_currentTitle, why);
+    }
     if (!reachedEnd && !probed) {
         if (state == 1 && hasLength && !cleanupMode)
             prepareNext(player);

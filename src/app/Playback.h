@@ -3,6 +3,7 @@
 #include "Configuration.h"
 #include "ControlPanelRules.h"
 #include "CurrentPlaylist.h"
+#include "OpenFailure.h"
 
 #include <QString>
 #include <memory>
@@ -53,6 +54,8 @@ public:
     // entry that ended; report when it never opened and is no library song
     // (log it, tell the service). A host without that mode ignores both.
     virtual void showOpenWait(int /*ms*/) {}
+    // The entry with this title was skipped: it could not be opened.
+    virtual void showOpenFailure(const QString & /*title*/, OpenFailure /*why*/) {}
     virtual void cleanupEntryEnded(const QString & /*key*/, bool /*report*/) {}
 };
 
@@ -151,6 +154,7 @@ private:
     PlaybackHost &m_host;
     std::shared_ptr<TPlay> m_player;
     QString m_currentKey;
+    QString m_currentTitle;
     struct Prepared
     {
         std::shared_ptr<TPlay> player; // none when the host prepared none
@@ -161,6 +165,8 @@ private:
     int m_openWaitMs = 0;
     ControlPanelRules m_panel{*this};
     int m_tickDepth = 0;
+    // The player state the control panel was last drawn for.
+    int m_shownState = 0;
     bool m_shutDown = false;
     // Entries that ended without ever opening, one after the other. Once
     // every entry of the list has failed in a row, playback stops instead of

@@ -114,11 +114,11 @@ QStringList CurrentPlaylist::titles() const
     return titles;
 }
 
-std::optional<EntryInfo> CurrentPlaylist::selectedInfo() const
+std::optional<EntryInfo> CurrentPlaylist::infoAt(int i) const
 {
-    if (!m_file || m_selected < 0)
+    if (!m_file || i < 0 || i >= count())
         return std::nullopt;
-    const QString key = m_keys.at(m_selected);
+    const QString key = m_keys.at(i);
     EntryInfo info;
     info.artist = m_file->readString(key, u"Artist");
     info.title = m_file->readString(key, u"Title");

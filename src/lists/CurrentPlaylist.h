@@ -91,7 +91,9 @@ public:
     bool canMoveDown() const { return m_selected >= 0 && m_selected < count() - 1; }
 
     // The panel texts of the selected entry; nothing when no line is selected.
-    std::optional<EntryInfo> selectedInfo() const;
+    std::optional<EntryInfo> selectedInfo() const { return infoAt(m_selected); }
+    // The panel texts of the entry behind line i; nothing for no line.
+    std::optional<EntryInfo> infoAt(int i) const;
     QString selectedKey() const { return m_selected >= 0 ? m_keys.at(m_selected) : QString(); }
     // A value of the entry behind line i.
     QString value(int i, QStringView key) const;

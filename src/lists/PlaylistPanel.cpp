@@ -212,8 +212,23 @@ void PlaylistPanel::UpdateMoveButtons()
 
 void PlaylistPanel::LB_PlayClick()
 {
-    if (const auto info = m_playlist.selectedInfo())
+    if (const auto info = m_playlist.selectedInfo()) {
+        m_shownKey = m_playlist.selectedKey();
         emit informationChanged(*info);
+        return;
+    }
+    forgetVanishedEntry(false);
+}
+
+void PlaylistPanel::forgetVanishedEntry(bool keepPlaying)
+{
+    if (m_shownKey.isEmpty() || m_playlist.indexOf(m_shownKey) >= 0 || (keepPlaying && m_shownKey == m_playingKey))
+        return;
+    // The texts named an entry that has left the list: they name the entry
+    // that plays instead, or nothing.
+    const auto playing = m_playlist.infoAt(m_playingRow);
+    m_shownKey = playing ? m_playingKey : QString();
+    emit informationChanged(playing.value_or(EntryInfo()));
 }
 
 void PlaylistPanel::Bu_UpClick()
@@ -230,9 +245,11 @@ void PlaylistPanel::Bu_DownClick()
 
 void PlaylistPanel::removeSelected()
 {
-    // Playback goes on, even when the removed entry is the one playing.
+    // Playback goes on, even when the removed entry is the one playing, and
+    // the texts of an entry that plays on stay with it.
     report(m_playlist.removeSelected());
     refresh();
+    forgetVanishedEntry(true);
 }
 
 void PlaylistPanel::userSelected(int row)

@@ -31,7 +31,8 @@ public:
     // Empties the list and deletes its file (see CurrentPlaylist::clear).
     void clear();
     void UpdateMoveButtons();
-    // Shows the selected entry's texts (emits informationChanged).
+    // Shows the selected entry's texts (emits informationChanged); with no
+    // line selected, clears texts whose entry has left the list.
     void LB_PlayClick();
     void Bu_UpClick();
     void Bu_DownClick();
@@ -66,6 +67,10 @@ protected:
 private:
     void removeSelected();
     void userSelected(int row);
+    // When the entry the information texts show is no longer in the list,
+    // shows the playing entry's texts, or none. With keepPlaying an entry
+    // that was removed while it plays keeps its texts.
+    void forgetVanishedEntry(bool keepPlaying);
     bool report(bool ok);
     // Shows the line that an insert or an append added at row.
     bool showAdded(int countBefore, bool written, int row);
@@ -75,6 +80,7 @@ private:
     kalvuno::CurrentPlaylist &m_playlist;
     kalvuno::PlaylistModel *m_model = nullptr;
     QString m_playingKey;
+    QString m_shownKey; // the entry whose texts the information panel shows
     int m_playingRow = -1; // found again whenever the lines change, not on every line drawn
     bool m_showingSelection = false; // the current line changes by code, not by the user
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OpenFailure.h"
+
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -71,6 +73,8 @@ public:
     std::atomic<int64_t> Duration{0};    // 100 ns units; 0 when unknown
     std::atomic<double> Position{0.0};   // fraction of Duration, 0..1
     std::atomic<bool> Seeked{false};     // a seek was made during this play
+    // Why the medium could not be opened (None while it opens or plays).
+    std::atomic<kalvuno::OpenFailure> Failure{kalvuno::OpenFailure::None};
 
     // Sizes the video (see VideoSurface); either thread may call it.
     virtual void ApplyVideoSize(int mode);

@@ -7,6 +7,7 @@
 #include "VideoSurface.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -91,6 +92,43 @@ QByteArray uriOf(const QString &location, const MediaLocation &media)
     QByteArray out = uri ? QByteArray(uri) : QByteArray();
     g_free(uri);
     return out;
+}
+
+// The http source reports the status of its answer in a message of its own
+// (0 when none came); -1 for any other message.
+int httpStatusOf(GstMessage *message)
+{
+    const GstStructure *s = gst_message_get_structure(message);
+    guint status = 0;
+    if (!s || !gst_structure_has_name(s, "http-headers") || !gst_structure_get_uint(s, "http-status-code", &status))
+        return -1;
+    return int(status);
+}
+
+// The cause of a failed open, from the pipeline's first error and the http
+// source's status, which may follow it on the bus.
+kalvuno::OpenFailure failureOf(GstMessage *message, GstBus *bus, bool web, int httpStatus)
+{
+    GError *error = nullptr;
+    gchar *debug = nullptr;
+    gst_message_parse_error(message, &error, &debug);
+    kalvuno::OpenError e;
+    e.resourceNotFound = error && error->domain == GST_RESOURCE_ERROR && error->code == GST_RESOURCE_ERROR_NOT_FOUND;
+    e.web = web;
+    e.text = QString::fromUtf8(error ? error->message : "") + u'\n' + QString::fromUtf8(debug ? debug : "");
+    if (error)
+        g_error_free(error);
+    g_free(debug);
+    for (int i = 0; web && httpStatus < 0 && i < 5; ++i) {
+        GstMessage *next = gst_bus_timed_pop_filtered(bus, 20 * GST_MSECOND, GST_MESSAGE_ELEMENT);
+        if (!next)
+            continue;
+        messageTakenOver(next);
+        httpStatus = httpStatusOf(next);
+        gst_message_unref(next);
+    }
+    e.httpStatus = httpStatus;
+    return kalvuno::openFailureOf(e);
 }
 
 } // namespace
@@ -182,8 +220,12 @@ void TPlayGst::startMedium(int target)
     GstElement *playbin =
         media.kind == MediaLocation::Kind::Unopenable ? nullptr : gst_element_factory_make("playbin", nullptr);
     m_failed = playbin == nullptr;
-    if (!playbin)
+    if (!playbin) {
+        Failure = media.kind == MediaLocation::Kind::Unopenable && !QFileInfo::exists(FileName)
+                      ? kalvuno::OpenFailure::NotFound
+                      : kalvuno::OpenFailure::Unplayable;
         return;
+    }
     g_object_set(playbin, "uri", uriOf(FileName, media).constData(), nullptr);
     if (GstElement *audio = sinkFromEnvironment("KALVUNO_AUDIO_SINK", "autoaudiosink"))
         g_object_set(playbin, "audio-sink", audio, nullptr);
@@ -280,6 +322,8 @@ bool TPlayGst::waitForPreroll()
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(s_openLimitMs.load());
     bool prerolled = false;
     bool done = false;
+    const bool web = MediaLocation::of(FileName).kind == MediaLocation::Kind::Web;
+    int httpStatus = -1;
     while (!done && !terminationRequested()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
@@ -287,11 +331,16 @@ bool TPlayGst::waitForPreroll()
         // Short slices, so that a request to stop is seen while a server stalls.
         const GstClockTime slice = GST_MSECOND * GstClockTime(std::min<long long>(left.count(), 100));
         GstMessage *message = gst_bus_timed_pop_filtered(
-            bus, slice, GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS));
+            bus, slice,
+            GstMessageType(GST_MESSAGE_ASYNC_DONE | GST_MESSAGE_ERROR | GST_MESSAGE_EOS | GST_MESSAGE_ELEMENT));
         if (!message)
             continue;
         messageTakenOver(message);
         switch (GST_MESSAGE_TYPE(message)) {
+        case GST_MESSAGE_ELEMENT:
+            if (const int status = httpStatusOf(message); status >= 0)
+                httpStatus = status;
+            break;
         case GST_MESSAGE_ASYNC_DONE:
             prerolled = done = true;
             break;
@@ -301,12 +350,15 @@ bool TPlayGst::waitForPreroll()
             prerolled = done = true;
             break;
         default:
+            Failure = failureOf(message, bus, web, httpStatus);
             done = true;
             break;
         }
         gst_message_unref(message);
     }
     gst_object_unref(bus);
+    if (!done && !terminationRequested())
+        Failure = kalvuno::OpenFailure::TimedOut;
     return prerolled;
 }
 

@@ -43,10 +43,12 @@ struct FakeHost : PlaybackHost
     }
     void setCaption(const QString &caption) override { captions.append(caption); }
     void showList() override {}
-    void showEntry() override {}
+    void showEntry() override { ++entriesShown; }
     void navigate(const QString &url) override { navigated.append(url); }
     QStringList navigated;
-    void repaintControls() override {}
+    void repaintControls() override { ++repaints; }
+    int repaints = 0;
+    int entriesShown = 0;
     void downloadFinishedEntry(const QString &key) override { downloads.append(key); }
     void sendPlayCount(const QString &key) override { reports.append(key); }
     void searchAgain(const QString &query) override
@@ -62,6 +64,11 @@ struct FakeHost : PlaybackHost
     QList<int> openWaits;
     QStringList probed, cleanupReports;
     void showOpenWait(int ms) override { openWaits.append(ms); }
+    QStringList openFailures;
+    void showOpenFailure(const QString &title, OpenFailure why) override
+    {
+        openFailures.append(title + u':' + openFailureText(why));
+    }
     void cleanupEntryEnded(const QString &key, bool report) override { (report ? cleanupReports : probed).append(key); }
 
     // Saved playlists: opening one makes it the loaded, selected playlist.
@@ -470,6 +477,49 @@ TEST_F(PlaybackTest, TemporaryControls)
     current().State = 2;
     playback.playOrPause();
     EXPECT_EQ(current().pendingCommands(), 2); // "Pause", then "Resume"
+}
+
+TEST_F(PlaybackTest, TheControlsFollowThePlayersStateWhoeverChangedIt)
+{
+    current().Duration = 10000000;
+    current().State = 1;
+    playback.tick();
+    // A remote control or a key pauses the player behind the panel's back.
+    for (const int state : {2, 1, 2, 0}) {
+        const int before = host.repaints;
+        current().State = state;
+        playback.tick();
+        EXPECT_EQ(host.repaints, before + 1) << "state " << state;
+    }
+}
+
+TEST_F(PlaybackTest, AnEmptyListClearsTheShownEntry)
+{
+    writeBytes(tmp.path("Current.ini"), "");
+    list.load(-1, true);
+    const int before = host.entriesShown;
+    playback.PlaySelectedEntry();
+    EXPECT_EQ(host.entriesShown, before + 1);
+    EXPECT_EQ(host.captions.back(), QString::fromUtf16(kIdleCaption));
+}
+
+TEST_F(PlaybackTest, AnEntrySkippedUnopenedIsNamedWithItsCause)
+{
+    // An entry whose server refused, a heard one, a mid-play break (no failure to open),
+    // and round the list again to an open that never ends.
+    playback.repeatMode = 2;
+    current().Failure = OpenFailure::Unreachable;
+    finish(0);
+    finish();
+    current().State = 1;
+    current().Duration = 0;
+    current().Position = 1.0;
+    playback.tick();
+    ASSERT_EQ(host.players.size(), 4u);
+    for (int waited = 0; waited <= kOpenLimitMs; waited += kTickMs)
+        playback.tick();
+    EXPECT_EQ(host.openFailures,
+              (QStringList{"A:" + openFailureText(OpenFailure::Unreachable), "A:" + openFailureText(OpenFailure::TimedOut)}));
 }
 
 TEST(LoopStatus, RepeatModesAsRemoteControlsSeeThem)

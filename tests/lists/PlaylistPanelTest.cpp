@@ -100,6 +100,50 @@ TEST_F(PanelFixture, AClickOnTheSelectedLineShowsItsTextsAgain)
     EXPECT_EQ(shown.last().at(0).value<EntryInfo>().title, u"B");
 }
 
+TEST_F(PanelFixture, TheTextsNeverNameAnEntryThatHasLeftTheList)
+{
+    struct Case
+    {
+        const char *name;
+        const char *playing; // key of the playing entry, "" for none
+        int shownRow;        // the line the user picked, its texts shown
+        const char *expected; // the title shown after Delete, "" for cleared texts
+    };
+    const Case cases[] = {
+        {"another entry plays: its texts come back", "a", 1, "A"},
+        {"the removed entry plays on: its texts stay", "b", 1, nullptr},
+        {"nothing plays: the texts are cleared", "", 1, ""},
+        {"the playing entry's line is gone too", "zzz", 2, ""},
+    };
+    for (const Case &c : cases) {
+        writeBytes(path, kThree);
+        panel.LoadCurrentList(-1, true);
+        panel.setPlayingKey(c.playing);
+        panel.LB_Play->setFocus();
+        const QRect line = panel.LB_Play->visualRect(panel.LB_Play->model()->index(c.shownRow, 0));
+        QTest::mouseClick(panel.LB_Play->viewport(), Qt::LeftButton, {}, line.center());
+        shown.clear();
+        QTest::keyClick(panel.LB_Play, Qt::Key_Delete);
+        if (!c.expected) {
+            EXPECT_EQ(shown.count(), 0) << c.name;
+            continue;
+        }
+        ASSERT_EQ(shown.count(), 1) << c.name;
+        EXPECT_EQ(shown.last().at(0).value<EntryInfo>().title, QString::fromUtf8(c.expected)) << c.name;
+    }
+    // A list that comes back empty (a search that found nothing) clears the texts.
+    writeBytes(path, kThree);
+    panel.LoadCurrentList(-1, true);
+    panel.LB_PlayClick();
+    ASSERT_EQ(shown.last().at(0).value<EntryInfo>().title, u"A");
+    writeBytes(path, "");
+    panel.LoadCurrentList(-1, true);
+    shown.clear();
+    panel.LB_PlayClick();
+    ASSERT_EQ(shown.count(), 1);
+    EXPECT_TRUE(shown.last().at(0).value<EntryInfo>().title.isEmpty());
+}
+
 TEST_F(PanelFixture, AppendAndClear)
 {
     ASSERT_TRUE(panel.appendEntry("http://h/n.mp3", {{"Title", "N"}}));

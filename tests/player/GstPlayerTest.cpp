@@ -1,5 +1,6 @@
 #include "DemoMedia.h"
 #include "GstLaunch.h"
+#include "RawHttpServer.h"
 #include "TPlayGst.h"
 #include "TempDir.h"
 #include "VideoSurface.h"
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 using namespace kalvuno::server;
+using kalvuno::OpenFailure;
 
 namespace {
 
@@ -240,14 +242,32 @@ TEST_F(GstPlayer, UnopenableLocationsEndAtOnceWithUnknownLength)
         closedPort = ntohs(addr.sin_port);
         ::close(fd);
     }
-    for (const QString &where : {Media::local("missing.mp3"), Media::http("missing.mp3"),
-                                 QStringLiteral("http://127.0.0.1:%1/a.mp3").arg(closedPort), Media::local("a.mid") + "x"}) {
-        auto player = TPlay::create<TPlayGst>(where);
-        ASSERT_TRUE(waitFor([&] { return player->State.load() == 1; }, 10000)) << where.toStdString();
-        EXPECT_EQ(player->Duration.load(), 0) << where.toStdString();
-        ASSERT_TRUE(waitFor([&] { return player->Position.load() == 1.0; }, 1000)) << where.toStdString();
+    // A server that takes the request and does not answer within the open limit.
+    RawHttpServer *silentServer = nullptr;
+    RawHttpServer silent([&silentServer](int, const std::string &) { silentServer->pause(5000); });
+    silentServer = &silent;
+    const struct
+    {
+        QString where;
+        OpenFailure why;
+        int openLimitMs;
+    } cases[] = {
+        {Media::local("missing.mp3"), OpenFailure::NotFound, 30000},
+        {Media::http("missing.mp3"), OpenFailure::NotFound, 30000},
+        {QStringLiteral("http://127.0.0.1:%1/a.mp3").arg(closedPort), OpenFailure::Unreachable, 30000},
+        {QStringLiteral("http://127.0.0.1:%1/a.mp3").arg(silent.port()), OpenFailure::TimedOut, 1000},
+        {Media::local("a.mid") + "x", OpenFailure::NotFound, 30000},
+    };
+    for (const auto &c : cases) {
+        TPlayGst::setOpenLimitMs(c.openLimitMs);
+        auto player = TPlay::create<TPlayGst>(c.where);
+        ASSERT_TRUE(waitFor([&] { return player->State.load() == 1; }, 60000)) << c.where.toStdString();
+        EXPECT_EQ(player->Duration.load(), 0) << c.where.toStdString();
+        EXPECT_EQ(player->Failure.load(), c.why) << c.where.toStdString();
+        ASSERT_TRUE(waitFor([&] { return player->Position.load() == 1.0; }, 1000)) << c.where.toStdString();
         player->terminate();
     }
+    TPlayGst::setOpenLimitMs(30000);
 }
 
 TEST_F(GstPlayer, DevicesAndFifosEndAtOnceWithoutReachingGStreamer)
