@@ -5,8 +5,26 @@
 # sanitizer, and last every fuzz target for a short, fixed time (the fuzz
 # stage; KALVUNO_FUZZ_SECONDS, default 20, sets it). Set KALVUNO_SKIP_DEPS=1 to skip the
 # package installation on a machine that has everything.
+#
+# --busy runs the whole command while two processes spin on the CPU beside
+# it, as on a shared machine or a laptop in the middle of a build: a test that
+# passes only on an idle machine is a test nobody can trust.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--busy" ]; then
+  spinners=()
+  for _ in 1 2; do
+    sh -c 'while :; do :; done' &
+    spinners+=("$!")
+  done
+  trap 'kill "${spinners[@]}" 2>/dev/null || true' EXIT
+  trap 'exit 130' INT TERM
+  echo "test.sh: ${#spinners[@]} spinning processes beside the tests (${spinners[*]})"
+elif [ $# -gt 0 ]; then
+  echo "usage: scripts/test.sh [--busy]" >&2
+  exit 2
+fi
 
 if [ "${KALVUNO_SKIP_DEPS:-0}" != "1" ]; then
   scripts/install-deps.sh
