@@ -76,6 +76,28 @@ void BM_InformationPanelRepaint(benchmark::State &state)
 }
 BENCHMARK(BM_InformationPanelRepaint)->Unit(benchmark::kMicrosecond);
 
+// Fitting a title into its box when an entry is selected: a page link whose
+// query runs to the given number of characters, and a Japanese title as long.
+// The window waits for this; it must not grow with the title.
+void BM_FitLongTitle(benchmark::State &state, const QString &head, const QString &filler)
+{
+    InformationPanelPainter painter;
+    QString title = head;
+    while (title.size() < state.range(0))
+        title += filler;
+    title.truncate(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(painter.fitted(title));
+}
+BENCHMARK_CAPTURE(BM_FitLongTitle, link, QStringLiteral("long.mp3?t="), QStringLiteral("a"))
+    ->Arg(4000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_FitLongTitle, japanese, QStringLiteral("夜の歌"), QStringLiteral("とても長い曲のタイトル"))
+    ->Arg(4000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
 int main(int argc, char **argv) { return runBenchmarksWithGui(argc, argv); }

@@ -307,7 +307,7 @@ private:
     void showCurrentList() override { Pa_ChangeList(2); }
     kalvuno::BootClock m_timerClock;
     kalvuno::OffTimer m_offTimer{m_timerClock};
-    kalvuno::OnTimerCheck m_onTimerCheck;
+    kalvuno::OnTimerCheck m_onTimerCheck{QDateTime::currentDateTime()};
     kalvuno::OnTimerSettings m_onTimerSettings;
     bool m_inTimerStep = false;
     QMenu *MS_OnTimer = nullptr;

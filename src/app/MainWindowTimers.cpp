@@ -56,6 +56,8 @@ void TFo_Kalvuno::MS_OffTimerClick(uint32_t tag) { m_offTimer.menuClick(tag); }
 void TFo_Kalvuno::MSO_ONClick()
 {
     m_onTimerEnabled = !m_onTimerEnabled;
+    if (m_onTimerEnabled)
+        m_onTimerCheck.switchedOn(QDateTime::currentDateTime());
     checkWrite(m_config->write(keys::OnTimer_ON, m_onTimerEnabled));
 }
 
@@ -64,11 +66,9 @@ void TFo_Kalvuno::checkTimers()
     // Expiry only stops the player; the program goes on running.
     if (m_offTimer.expire())
         m_playback.StopPlayback();
-    if (!m_onTimerEnabled)
-        return;
     // The check has already taken this moment as seen, so the ticks inside a
     // message box the start opens cannot fire the timer again.
-    if (m_onTimerCheck.check(QDateTime::currentDateTime(), m_onTimerSettings.time))
+    if (m_onTimerCheck.check(m_onTimerEnabled, QDateTime::currentDateTime(), m_onTimerSettings.time))
         RunOnTimer(m_onTimerSettings, *this, m_offTimer);
 }
 
@@ -109,4 +109,6 @@ void TFo_Kalvuno::OpenSetupDialog(int page)
     dialog.Co_Favorite->addItems(names(0));
     dialog.Co_Playlist->addItems(names(1));
     dialog.exec();
+    if (m_onTimerEnabled)
+        m_onTimerCheck.switchedOn(QDateTime::currentDateTime());
 }

@@ -15,6 +15,8 @@ constexpr char16_t kPlaylist[] = u"Playlist";
 constexpr char16_t kUseOffTimer[] = u"UseOffTimer";
 constexpr char16_t kOffTimer[] = u"OffTimer";
 constexpr char16_t kPriority[] = u"Priority";
+// How late a start or a switch may be and still fire the timer.
+constexpr qint64 kLateStartSeconds = 60;
 } // namespace
 
 QTime parseTimeOfDay(const QString &text)
@@ -60,10 +62,29 @@ bool SaveOnTimerSettings(IniFile &file, const QString &section, const OnTimerSet
     return batch.commit();
 }
 
-bool OnTimerCheck::check(const QDateTime &now, const QTime &time)
+OnTimerCheck::OnTimerCheck(const QDateTime &start) { arm(start); }
+
+void OnTimerCheck::arm(const QDateTime &now)
 {
-    if (!m_last.isValid())
-        m_last = QDateTime(now.date(), QTime(0, 0));
+    // A check made less than a minute ago stays (the timer on all along, or
+    // switched off and on again), so nothing it has seen fires twice; a clock
+    // set back meanwhile does not keep the timer silent.
+    const QDateTime lateStart = now.addSecs(-kLateStartSeconds);
+    if (!m_last.isValid() || m_last < lateStart || m_last > now)
+        m_last = lateStart;
+    m_on = true;
+}
+
+void OnTimerCheck::switchedOn(const QDateTime &now) { arm(now); }
+
+bool OnTimerCheck::check(bool enabled, const QDateTime &now, const QTime &time)
+{
+    if (!enabled) {
+        m_on = false;
+        return false;
+    }
+    if (!m_on)
+        arm(now);
     QDateTime latest(now.date(), time);
     if (latest > now)
         latest = QDateTime(now.date().addDays(-1), time);

@@ -38,15 +38,27 @@ QString formatTimeOfDay(const QTime &time);
 // rather than times of day keeps a check across midnight (a suspended
 // machine) right, and fires at most once per occurrence, also in the hour a
 // daylight-saving change repeats.
+//
+// At the start, and when the user switches the timer on, only a time passed
+// less than a minute before still fires (a start a moment late); one passed
+// earlier waits for the next day, rather than replacing the list at once.
 class OnTimerCheck
 {
 public:
-    // The first check of a run looks back to that day's midnight, so a time
-    // already past today fires at once, and midnight itself does not.
-    bool check(const QDateTime &now, const QTime &time);
+    explicit OnTimerCheck(const QDateTime &start);
+
+    // The user switched the timer on (menu, or OK in the settings dialog).
+    // Changes nothing while it was on and checked all along.
+    void switchedOn(const QDateTime &now);
+    // On every tick, also while the timer is off: the first tick that finds
+    // it on again arms it, should the switch not have been reported.
+    bool check(bool enabled, const QDateTime &now, const QTime &time);
 
 private:
+    void arm(const QDateTime &now);
+
     QDateTime m_last;
+    bool m_on = true;
 };
 
 // What the on-timer starts, as the window offers it.

@@ -200,7 +200,7 @@ TEST_F(MainWindowListsTest, AnOnTimerSearchFailureShowsOneBox)
 {
     const QTime now = QTime::currentTime();
     if (now < QTime(0, 2) || now > QTime(23, 58))
-        GTEST_SKIP() << "too close to midnight for a time one minute ago";
+        GTEST_SKIP() << "too close to midnight for a time half a minute ago";
     RawHttpServer failing([](int fd, const std::string &) {
         RawHttpServer::send(fd, "HTTP/1.1 500 Oops\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     });
@@ -208,7 +208,7 @@ TEST_F(MainWindowListsTest, AnOnTimerSearchFailureShowsOneBox)
     writeBytes(m_profile + "favorites/a.fvr", "[Favorite]\r\nArtist=x\r\n");
     QFile::remove(m_profile + "Current.ini"); // nothing plays, so nothing blocks the on-timer
     writeBytes(m_profile + "Kalvuno.ini", ("[General]\r\nSetup=1\r\nBrowse=0\r\nOnTimer_ON=1\r\n[OnTimer0]\r\nTime="
-                                           + now.addSecs(-60).toString("H:mm:ss") + "\r\nTarget=2\r\n")
+                                           + now.addSecs(-30).toString("H:mm:ss") + "\r\nTarget=2\r\n")
                                               .toUtf8());
     {
         TFo_Kalvuno w(m_profile, {});

@@ -11,42 +11,91 @@ namespace {
 
 QDateTime at(int day, int h, int m, int s = 0, int ms = 0) { return QDateTime(QDate(2026, 3, day), QTime(h, m, s, ms)); }
 
-struct Tick
+// One moment in the on-timer's day: a tick with the timer on (and whether
+// it fires), a tick with it off, or the user switching it on.
+struct Step
 {
+    enum Kind { On, Off, SwitchedOn } kind;
     QDateTime now;
-    bool fires;
+    bool fires = false;
 };
+
+Step on(const QDateTime &now, bool fires) { return {Step::On, now, fires}; }
+Step off(const QDateTime &now) { return {Step::Off, now}; }
+Step switchedOn(const QDateTime &now) { return {Step::SwitchedOn, now}; }
 
 struct OnTimerCase
 {
     const char *name;
     QTime time;
-    std::vector<Tick> ticks;
+    QDateTime start;
+    std::vector<Step> steps;
 };
 
 TEST(OnTimerCheck, FiresOncePerPassageOfItsTime)
 {
     const OnTimerCase cases[] = {
-        {"past its time at start: first tick", QTime(7, 0), {{at(10, 8, 0), true}, {at(10, 8, 0, 0, 50), false}}},
-        {"before its time at start",
-         QTime(7, 0),
-         {{at(10, 6, 0), false}, {at(10, 6, 59, 59, 950), false}, {at(10, 7, 0), true}, {at(10, 7, 0, 0, 50), false}}},
-        {"midnight: not at start, when the clock passes it",
-         QTime(0, 0),
-         {{at(10, 10, 0), false}, {at(10, 23, 59, 59, 950), false}, {at(11, 0, 0), true}, {at(11, 0, 0, 0, 50), false}}},
-        {"off in the morning, on in the evening", QTime(12, 0), {{at(10, 6, 0), false}, {at(10, 20, 0), true}}},
-        {"not twice on one date",
-         QTime(7, 0),
-         {{at(10, 6, 0), false}, {at(10, 7, 0), true}, {at(10, 12, 0), false}, {at(10, 23, 0), false}}},
-        {"suspended across midnight",
-         QTime(7, 0),
-         {{at(10, 7, 0), true}, {at(10, 23, 0), false}, {at(11, 8, 0), true}, {at(11, 8, 1), false}}},
-        {"a day later again", QTime(7, 0), {{at(10, 7, 0), true}, {at(11, 6, 59), false}, {at(11, 7, 0), true}}},
+        {"started 59 s after its time", QTime(5, 0), at(10, 5, 0, 59),
+         {on(at(10, 5, 0, 59, 50), true), on(at(10, 5, 1), false)}},
+        {"started 60 s after its time: the next day", QTime(5, 0), at(10, 5, 1),
+         {on(at(10, 5, 1, 0, 50), false), on(at(10, 23, 0), false), on(at(11, 5, 0), true)}},
+        {"started 61 s after its time, first tick later", QTime(5, 0), at(10, 5, 1, 1),
+         {on(at(10, 5, 1, 30), false), on(at(11, 4, 59, 59, 950), false), on(at(11, 5, 0), true)}},
+        {"started hours after its time", QTime(7, 0), at(10, 8, 0), {on(at(10, 8, 0, 0, 50), false)}},
+        {"started before its time", QTime(7, 0), at(10, 6, 0),
+         {on(at(10, 6, 0, 0, 50), false), on(at(10, 6, 59, 59, 950), false), on(at(10, 7, 0), true),
+          on(at(10, 7, 0, 0, 50), false)}},
+        {"started after midnight, 45 s after its time the day before", QTime(23, 59, 45), at(11, 0, 0, 30),
+         {on(at(11, 0, 0, 30, 50), true), on(at(11, 23, 59, 45), true)}},
+        {"started after midnight, 75 s after its time", QTime(23, 59, 45), at(11, 0, 1),
+         {on(at(11, 0, 1, 0, 50), false), on(at(11, 23, 59, 44), false), on(at(11, 23, 59, 45), true)}},
+        {"midnight: started 30 s after it", QTime(0, 0), at(11, 0, 0, 30), {on(at(11, 0, 0, 30, 50), true)}},
+        {"midnight: not at a start by day, when the clock passes it", QTime(0, 0), at(10, 10, 0),
+         {on(at(10, 10, 0), false), on(at(10, 23, 59, 59, 950), false), on(at(11, 0, 0), true),
+          on(at(11, 0, 0, 0, 50), false)}},
+        {"switched on 59 s after its time", QTime(5, 0), at(10, 4, 0),
+         {off(at(10, 4, 0, 0, 50)), off(at(10, 5, 0, 30)), switchedOn(at(10, 5, 0, 59)),
+          on(at(10, 5, 0, 59, 50), true)}},
+        {"switched on 61 s after its time: the next day", QTime(5, 0), at(10, 4, 0),
+         {off(at(10, 4, 0, 0, 50)), switchedOn(at(10, 5, 1, 1)), on(at(10, 5, 1, 1, 50), false),
+          on(at(11, 5, 0), true)}},
+        {"off in the morning, on in the evening: the next day", QTime(12, 0), at(10, 6, 0),
+         {on(at(10, 6, 0, 0, 50), false), off(at(10, 6, 0, 1)), switchedOn(at(10, 20, 0)),
+          on(at(10, 20, 0, 0, 50), false), on(at(11, 12, 0), true)}},
+        {"a tick finding it on again arms it too", QTime(12, 0), at(10, 6, 0),
+         {off(at(10, 6, 0, 0, 50)), off(at(10, 12, 0, 10)), on(at(10, 12, 0, 20), true), off(at(10, 15, 0)),
+          on(at(10, 20, 0), false)}},
+        {"switched off and on again just after firing: not twice", QTime(7, 0), at(10, 6, 0),
+         {on(at(10, 7, 0), true), off(at(10, 7, 0, 10)), switchedOn(at(10, 7, 0, 20)),
+          on(at(10, 7, 0, 20, 50), false)}},
+        {"switched off just before its time, on just after", QTime(7, 0), at(10, 6, 0),
+         {on(at(10, 6, 59, 50), false), off(at(10, 6, 59, 55)), switchedOn(at(10, 7, 0, 30)),
+          on(at(10, 7, 0, 30, 50), true)}},
+        {"on all along: switching it on changes nothing", QTime(7, 0), at(10, 6, 0),
+         {on(at(10, 7, 0), true), switchedOn(at(10, 7, 0, 10)), on(at(10, 7, 0, 10, 50), false)}},
+        {"not twice on one date", QTime(7, 0), at(10, 6, 0),
+         {on(at(10, 6, 0), false), on(at(10, 7, 0), true), on(at(10, 12, 0), false), on(at(10, 23, 0), false)}},
+        {"suspended across midnight", QTime(7, 0), at(10, 6, 0),
+         {on(at(10, 7, 0), true), on(at(10, 23, 0), false), on(at(11, 8, 0), true), on(at(11, 8, 1), false)}},
+        {"a day later again", QTime(7, 0), at(10, 6, 0),
+         {on(at(10, 7, 0), true), on(at(11, 6, 59), false), on(at(11, 7, 0), true)}},
     };
     for (const OnTimerCase &c : cases) {
-        OnTimerCheck check;
-        for (const Tick &t : c.ticks)
-            EXPECT_EQ(check.check(t.now, c.time), t.fires) << c.name << " at " << t.now.toString().toStdString();
+        OnTimerCheck check(c.start);
+        for (const Step &step : c.steps) {
+            const std::string where = std::string(c.name) + " at " + step.now.toString().toStdString();
+            switch (step.kind) {
+            case Step::On:
+                EXPECT_EQ(check.check(true, step.now, c.time), step.fires) << where;
+                break;
+            case Step::Off:
+                EXPECT_FALSE(check.check(false, step.now, c.time)) << where;
+                break;
+            case Step::SwitchedOn:
+                check.switchedOn(step.now);
+                break;
+            }
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 #include "AddressSubstitution.h"
+#include "CutOneAtATime.h"
 #include "InformationPanelRules.h"
 #include "QtPrinters.h"
 #include "TextFit.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace kalvuno;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -93,6 +96,145 @@ TEST(TextFit, WholeCharactersComeOff)
     for (const auto &[text, fitted] : cases) {
         const QString out = fitWithEllipsis(QString::fromUtf8(text), kValueTextWidth, width);
         EXPECT_EQ(out, QString::fromUtf8(fitted)) << text;
+    }
+}
+
+// Pixel widths of a made-up face: marks, joiners and the zero-width space
+// take no room, so characters of very different widths meet in one text.
+int madeUpWidth(char32_t c)
+{
+    if ((c >= 0x300 && c < 0x370) || c == 0x3099 || c == 0x200B || c == 0x200D || c == 0xFE0F)
+        return 0;
+    if (c < 0x80)
+        return c == 'W' ? 11 : 6;
+    if (c >= 0x1F000)
+        return 16;
+    return c >= 0x3000 ? 12 : 9;
+}
+
+int madeUpWidth(const QString &s)
+{
+    int w = 0;
+    for (const char32_t c : s.toUcs4())
+        w += madeUpWidth(c);
+    return w;
+}
+
+// The same face with pairs of ASCII letters set a pixel or two closer.
+int kernedWidth(const QString &s)
+{
+    int w = madeUpWidth(s);
+    for (qsizetype i = 1; i < s.size(); ++i)
+        if (s[i - 1].isLetter() && s[i].isLetter() && s[i - 1].unicode() < 0x80 && s[i].unicode() < 0x80)
+            w -= (s[i - 1].unicode() + s[i].unicode()) % 3;
+    return w;
+}
+
+// The same face with a lam and an alef joined into one glyph narrower than
+// the lam alone: a beginning can be narrower than a shorter one.
+int joinedWidth(const QString &s) { return madeUpWidth(s) - 14 * int(s.count(u"لا"_s)); }
+
+// Pieces that join into one character with their neighbours too: marks,
+// surrogate pairs, a family joined by zero-width joiners, flags, Devanagari
+// syllables and Thai.
+const QStringList kPieces = {
+    u"a"_s, u"W"_s, u" "_s, u"あ"_s, u"漢"_s, u"𠮷"_s, u"e\u0301"_s, u"\u0323\u0301"_s, u"か\u3099"_s,
+    u"👨\u200D👩\u200D👧"_s, u"🇯"_s, u"🇵"_s, u"\u200B"_s, u"❤\uFE0F"_s, u"\u200D"_s, u"x"_s, u"."_s,
+    u"ل"_s, u"ا"_s, u"لا"_s, u"क्ष"_s, u"ि"_s, u"สวัสดี"_s, u"1"_s,
+};
+// Characters of no script, which take that of the first letter after them.
+const QStringList kNoScript = {u"1"_s, u" "_s, u"."_s, u"👨\u200D👩\u200D👧"_s, u"🇯"_s, u"❤\uFE0F"_s};
+
+const std::pair<const char *, std::function<int(const QString &)>> kFaces[] = {
+    {"plain", [](const QString &s) { return madeUpWidth(s); }},
+    {"kerned", kernedWidth},
+    {"joined", joinedWidth},
+};
+
+QString randomText(std::mt19937 &random, const QStringList &pieces, int maxPieces)
+{
+    QString text;
+    const int length = int(random() % uint32_t(maxPieces + 1));
+    for (int i = 0; i < length; ++i)
+        text += pieces[qsizetype(random() % pieces.size())];
+    return text;
+}
+
+TEST(TextFit, CutsWhereRemovingOneCharacterAtATimeCuts)
+{
+    const int widths[] = {0, 1, 5, 6, 7, 50, 111, 112, 113, 200, 1000};
+    std::mt19937 random(20261213);
+    for (int n = 0; n < 400; ++n) {
+        const QString text = randomText(random, kPieces, 60);
+        for (const auto &[face, width] : kFaces) {
+            std::vector<int> maxWidths(std::begin(widths), std::end(widths));
+            for (int i = 0; i < 8; ++i) // anywhere in the text
+                maxWidths.push_back(int(random() % uint32_t(width(text) + 1)));
+            for (const int maxWidth : maxWidths)
+                ASSERT_EQ(fitWithEllipsis(text, maxWidth, width), cutOneAtATime(text, maxWidth, width))
+                    << face << " " << maxWidth << " " << text.toStdString();
+        }
+    }
+}
+
+TEST(TextFit, CutsAsBeforeFarIntoALongText)
+{
+    // Texts of up to some 2,000 code units, cut near their end; some start
+    // with a long run of characters of no script, which Qt's finder divides
+    // differently when Devanagari or Thai follows, so some are cut inside it.
+    std::mt19937 random(1312);
+    const QStringList scripts = {u"क्ष"_s, u"สวัสดี"_s, u"a"_s};
+    for (int n = 0; n < 180; ++n) {
+        const QString run = randomText(random, kNoScript, n % 3 ? 300 : 0);
+        const QString text =
+            n % 3 == 2 ? run + scripts[(n / 3) % scripts.size()] : run + randomText(random, kPieces, 500);
+        for (const auto &[face, width] : kFaces) {
+            const int whole = width(text);
+            for (int i = 0; i < 4; ++i) {
+                const int maxWidth = n % 3 == 2 ? int(random() % uint32_t(whole + 1))
+                                                : std::max(0, whole - int(random() % 120));
+                ASSERT_EQ(fitWithEllipsis(text, maxWidth, width), cutOneAtATime(text, maxWidth, width))
+                    << face << " " << maxWidth << " " << text.toStdString();
+            }
+        }
+    }
+}
+
+TEST(TextFit, NeverHalfASurrogatePair)
+{
+    // After a Devanagari letter, Qt's finder puts a character boundary
+    // between the halves of each emoji; a lone half measures 12 here, so
+    // that boundary would fit.
+    const QString family = u"👨\u200D👩\u200D👧"_s;
+    const QString text = u"क"_s + family + family + family;
+    const auto width = [](const QString &s) { return madeUpWidth(s); };
+    EXPECT_EQ(fitWithEllipsis(text, 118, width), u"क"_s + family + family + u"..."_s);
+}
+
+TEST(TextFit, MeasuresOnlyAroundTheCut)
+{
+    // A page link with a long query, and one entry of a list of such titles.
+    const std::pair<QString, QString> texts[] = {
+        {u"long.mp3?t="_s, u"a"_s},
+        {u"夜の歌"_s, u"𠮷e\u0301あ"_s},
+    };
+    for (const auto &[head, filler] : texts) {
+        QString text = head;
+        while (text.size() < 100000)
+            text += filler;
+        qsizetype calls = 0, longest = 0;
+        const auto counted = [&](const QString &s) {
+            ++calls;
+            longest = std::max(longest, s.size());
+            return madeUpWidth(s);
+        };
+        const QString out = fitWithEllipsis(text, kValueTextWidth, counted);
+        // What fits is decided long before the text's end.
+        EXPECT_EQ(out, cutOneAtATime(text.left(400), kValueTextWidth, [](const QString &s) { return madeUpWidth(s); }))
+            << head.toStdString();
+        // A few dozen beginnings, none more than a few times what fits.
+        EXPECT_LE(calls, 64) << head.toStdString();
+        EXPECT_LE(longest, 400) << head.toStdString();
     }
 }
 

@@ -1,8 +1,10 @@
 #include "AddressSubstitution.h"
+#include "CutOneAtATime.h"
 #include "InformationPanel.h"
 #include "PanelOutput.h"
 #include "QtPrinters.h"
 #include "Random.h"
+#include "TextFit.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -12,8 +14,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace kalvuno;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -182,6 +186,45 @@ TEST(InformationPanelText, TooWideForItsBoxEndsInDots)
         EXPECT_GT(metrics.horizontalAdvance(text.left(kept.size() + next)), kValueTextWidth) << out.toStdString();
     }
     EXPECT_EQ(painter.fitted(QStringLiteral("夜の歌")), u"夜の歌");
+}
+
+TEST(InformationPanelText, CutAsBeforeInTheFontsOfManyScripts)
+{
+    // Words whose shapes change with their neighbours (joined Arabic
+    // letters, Indic conjuncts, Thai and Hangul clusters), pairs a face sets
+    // closer, marks, and emoji.
+    const QStringList pieces = {
+        u"سلام "_s, u"بن"_s, u"ا"_s, u"שלום "_s, u"नमस्ते"_s, u"क्ष"_s, u"ि"_s, u"สวัสดี"_s, u"กำ"_s,
+        u"한국어"_s, u"\u1100\u1161\u11A8"_s, u"夜明けの"_s, u"𠮷"_s, u"AVAWTo "_s, u"ff"_s, u"i"_s,
+        u"e\u0301\u0323"_s, u"👨\u200D👩\u200D👧"_s, u"🇯🇵"_s, u"1"_s, u"."_s,
+    };
+    InformationPanelPainter painter;
+    const QFontMetrics metrics(panelFont());
+    const auto width = [&](const QString &s) { return metrics.horizontalAdvance(s); };
+    // Every width for a lam and alef that join past a beginning too wide
+    // already, and for emoji after Devanagari and Thai, where Qt's finder
+    // offers the middle of a pair.
+    QString family = u"नमस्ते"_s, smiles = u"สวัสดี"_s;
+    for (int i = 0; i < 4; ++i) {
+        family += u"👨\u200D👩\u200D👧"_s;
+        smiles += u"😀"_s;
+    }
+    for (const QString &text : {u"1각각.שלום क्षسلام .🇯🇵ff夜明けのبنสวัสดี"_s, family, smiles})
+        for (int maxWidth = 0; maxWidth <= width(text); ++maxWidth)
+            ASSERT_EQ(fitWithEllipsis(text, maxWidth, width), cutOneAtATime(text, maxWidth, width))
+                << maxWidth << " " << text.toStdString();
+
+    std::mt19937 random(1213);
+    for (int n = 0; n < 300; ++n) {
+        QString text;
+        const int length = int(random() % 24);
+        for (int i = 0; i < length; ++i)
+            text += pieces[qsizetype(random() % pieces.size())];
+        ASSERT_EQ(painter.fitted(text), cutOneAtATime(text, kValueTextWidth, width)) << text.toStdString();
+        for (const int maxWidth : {20, 60, 150})
+            ASSERT_EQ(fitWithEllipsis(text, maxWidth, width), cutOneAtATime(text, maxWidth, width))
+                << maxWidth << " " << text.toStdString();
+    }
 }
 
 TEST_F(InformationPanelTest, HintFollowsTheHomeButton)
