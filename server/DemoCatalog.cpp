@@ -28,7 +28,8 @@ struct Entry
     bool web = false; // found on the web rather than in the library
 };
 
-// Every kind, mp3 the most often.
+// Every kind, mp3 the most often, and an MP3 in every genre the README
+// suggests for the search bar (which finds MP3s only).
 const Entry kEntries[] = {
     {"夜明けの歌", "山田花子", "ポップス", Make::Mp3},
     {"Blue Train", "The Night Owls", "Jazz", Make::Wav},
@@ -72,6 +73,8 @@ const Entry kEntries[] = {
     {"Twilight Express", "Tokyo Drive", "Techno", Make::Mpg},
     {"遠い日の約束", "森のこびと", "バラード", Make::Avi},
     {"Coffee Break", "Emi Sato", "Bossa nova", Make::Mp3},
+    {"Smoky Room", "Blue Note Trio", "Jazz", Make::Mp3},
+    {"野の花", "桜井カルテット", "フォーク", Make::Mp3},
     {"Web Radio Hit", "Net Singer", "Pop", Make::Mp3, true},
     {"ネットの歌姫", "うたひめ", "ポップス", Make::Mp3, true},
     {"Stream Jam", "Online Band", "Rock", Make::Mp3, true},

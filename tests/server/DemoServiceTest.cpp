@@ -1,8 +1,15 @@
-// The demo catalog as listeners meet it through the service.
+// The demo catalog as listeners meet it through the service: its home pages
+// and the searches the README suggests.
+#include "Clock.h"
 #include "DemoCatalog.h"
+#include "HttpTransport.h"
 #include "IniFile.h"
+#include "SearchConditions.h"
+#include "SearchSongs.h"
 #include "ServiceFixture.h"
+#include "TempDir.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -99,6 +106,72 @@ TEST_P(DemoService, HomePagesAreTheArtistPagesOfTheService)
     EXPECT_EQ(status, 200);
     const std::string page = service.get(home.substr(("http://" + host).size()), nullptr, {{"Host", host}});
     EXPECT_EQ(page.find(answered.front().media), std::string::npos) << page;
+}
+
+// The searches the README suggests for the search bar ("Things to try in
+// the search bar"), which must stay in step with it.
+struct Suggestion
+{
+    const char *artist;
+    const char *genre;
+};
+const Suggestion kReadmeSuggestions[] = {
+    {"山田花子", ""}, {"The Night Owls", ""}, {"Emi Sato", ""},   {"Tokyo Drive", ""}, {"北野太郎", ""},
+    {"", "ポップス"}, {"", "Jazz"},           {"", "Rock"},        {"", "Techno"},      {"", "フォーク"},
+    {"", "クラシック"}, {"", ""}, // every field empty: ten at random
+};
+
+std::string readmeParagraph()
+{
+    QFile readme(QStringLiteral(KALVUNO_SOURCE_DIR "/README.md"));
+    if (!readme.open(QIODevice::ReadOnly))
+        return {};
+    const QString text = QString::fromUtf8(readme.readAll());
+    const qsizetype start = text.indexOf(u"Things to try in the search bar");
+    if (start < 0)
+        return {};
+    return text.mid(start, text.indexOf(u"\n\n", start) - start).simplified().toStdString();
+}
+
+// Each suggestion, sent as the search bar sends it, finds an MP3 of the demo.
+TEST_P(DemoService, EveryReadmeSuggestionFindsAnMp3FromTheSearchBar)
+{
+    ServiceFixture service(demoSongs(kToday), GetParam());
+    REQUIRE_STORE(service.store);
+    const std::string paragraph = readmeParagraph();
+    ASSERT_FALSE(paragraph.empty());
+    TempDir tmp;
+    const QString file = tmp.path("Current.ini");
+    SystemClock clock;
+    HttpTransport transport(clock);
+    transport.setAddressing(
+        ServiceAddressing::forHost(QString::fromStdString(service.host()), QString::fromUtf16(kServiceScriptPath)));
+
+    for (const Suggestion &s : kReadmeSuggestions) {
+        const std::string wanted = std::string(s.artist) + s.genre;
+        SCOPED_TRACE(wanted);
+        if (!wanted.empty()) {
+            EXPECT_NE(paragraph.find(wanted), std::string::npos) << "not in the README's paragraph:\n" << paragraph;
+        }
+        // The search bar's conditions: mp3, library and web, the typed fields.
+        SearchConditions c;
+        c.target = 0;
+        c.library = true;
+        c.web = true;
+        c.artist = QString::fromUtf8(s.artist);
+        c.genre = QString::fromUtf8(s.genre);
+        BuiltQuery built;
+        ASSERT_TRUE(buildSearchQuery(c, built));
+        ASSERT_EQ(SearchSongs(transport, built.query, file, false), SearchOutcome::Done);
+        const IniFile found(file);
+        int mp3s = 0;
+        for (const QString &key : found.sectionNames()) {
+            EXPECT_TRUE(found.readString(key, u"Artist").contains(c.artist));
+            EXPECT_TRUE(found.readString(key, u"Genre").contains(c.genre));
+            mp3s += found.readString(key, u"MP3").endsWith(u".mp3");
+        }
+        EXPECT_GE(mp3s, 1) << built.query.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, DemoService, ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres), storeName);
