@@ -250,8 +250,8 @@ Reply LibraryService::topPage(const std::string &hostPort)
     for (Kind kind : {Kind::Mp3, Kind::Wav, Kind::Mid, Kind::Mpg}) {
         links += std::string("<h2>") + kindName(kind) + "</h2>\n<ul>\n";
         for (const Song &s : m_store.newest(kind, 100)) {
-            links += "<li><a href=\"" + htmlEscape(absoluteLocation(s.media, hostPort)) + "\">" + htmlEscape(s.title) + "</a> - "
-                + htmlEscape(s.artist) + "</li>\n";
+            links += "<li><a href=\"" + htmlEscape(absoluteLocation(s.media, hostPort)) + "\">" + htmlEscape(s.title)
+                + "</a> - " + htmlEscape(s.artist) + "</li>\n";
         }
         links += "</ul>\n";
     }
