@@ -10,7 +10,6 @@ namespace kalvuno::server {
 
 namespace {
 
-constexpr const char *kOwnMediaPrefix = "/kalvuno/media/";
 // Random draws among a filter's candidates before it reads them all instead.
 constexpr size_t kDrawsPerSong = 16;
 // Slots of songs that went are dropped once there are this many, and a
@@ -54,14 +53,18 @@ Catalog::Derived Catalog::derive(const Song &s)
 
 std::string Catalog::storedLocation(const std::string &location)
 {
-    // "http://any-host/kalvuno/media/x" is our own media, whatever host the
+    // "http://any-host/kalvuno/media/x" is our own media, and
+    // "http://any-host/kalvuno/artists/x" our own page, whatever host the
     // client reached us by.
     for (const char *scheme : {"http://", "https://"}) {
         if (location.rfind(scheme, 0) != 0)
             continue;
         const size_t path = location.find('/', std::char_traits<char>::length(scheme));
-        if (path != std::string::npos && location.compare(path, std::char_traits<char>::length(kOwnMediaPrefix), kOwnMediaPrefix) == 0)
-            return location.substr(path);
+        if (path == std::string::npos)
+            return location;
+        for (const char *own : {kOwnMediaPath, kArtistPagePath})
+            if (location.compare(path, std::char_traits<char>::length(own), own) == 0)
+                return location.substr(path);
     }
     return location;
 }

@@ -69,7 +69,7 @@ public:
     // Rank orders are refreshed at most this often while plays come in.
     void setRankRefreshSeconds(int seconds) { m_rankRefreshSeconds = seconds; }
 
-    // A location as this service stores it: our own media as their path.
+    // A location as this service stores it: our own media and pages as their path.
     static std::string storedLocation(const std::string &location);
 
 private:

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kalvuno::server {
 
@@ -16,5 +17,9 @@ namespace kalvuno::server {
 using DemoProgress = std::function<void(size_t made, size_t total)>;
 bool createDemoCatalog(SongWriter &store, const std::string &mediaDir, int32_t today, std::string &error,
                        const DemoProgress &progress = {});
+
+// The demo catalog's songs as createDemoCatalog stores them, their media
+// named as it makes them; IDs and plays are drawn anew on each call.
+std::vector<Song> demoSongs(int32_t today);
 
 } // namespace kalvuno::server

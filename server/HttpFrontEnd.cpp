@@ -91,6 +91,10 @@ HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
     });
     s.Get("/kalvuno/top.html",
           [this, hostOf](const httplib::Request &req, httplib::Response &res) { send(res, m_service.topPage(hostOf(req))); });
+    s.Get(std::string(kArtistPagePath) + "[0-9A-Za-z_-]+",
+          [this, hostOf](const httplib::Request &req, httplib::Response &res) {
+              send(res, m_service.artistPage(req.path, hostOf(req)));
+          });
     // The mount refuses paths that leave the folder ("..").
     s.set_mount_point("/kalvuno/media", mediaDir);
     s.set_file_extension_and_mimetype_mapping("mid", "audio/midi");

@@ -13,7 +13,7 @@ class Server;
 namespace kalvuno::server {
 
 // The service's HTTP side: the commands under both script paths, the start
-// page, and the demo media.
+// page, the artist pages, and the demo media.
 class HttpFrontEnd
 {
 public:

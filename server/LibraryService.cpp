@@ -1,5 +1,6 @@
 #include "LibraryService.h"
 
+#include "AnswerEntry.h"
 #include "Cp932.h"
 #include "HexDigit.h"
 #include "IniFile.h"
@@ -50,6 +51,9 @@ bool hasControlBytes(std::string_view file)
         return (byte < 0x20 && byte != '\t' && byte != '\r' && byte != '\n') || byte == 0x7F;
     });
 }
+
+// An artist page lists at most this many songs, the newest.
+constexpr int kArtistPageSongs = 500;
 
 // Far more than the client's registration lets a listener type (32), and few
 // enough that a song's searchable texts stay cheap to index.
@@ -126,7 +130,7 @@ Reply LibraryService::hide(std::string_view query)
     }
     const auto decoded = [](std::string_view raw) { return fromClientBytes(percentDecode(raw)); };
     for (size_t amp = query.find('&'); amp != std::string_view::npos; amp = query.find('&', amp + 1)) {
-        const auto outcome = m_store.hide(decoded(query.substr(0, amp)),
+        const auto outcome = m_store.hide(Catalog::storedLocation(decoded(query.substr(0, amp))),
                                           Catalog::storedLocation(decoded(query.substr(amp + 1))), all);
         if (outcome == LibraryStore::Outcome::NotFound)
             continue;
@@ -246,9 +250,8 @@ Reply LibraryService::topPage(const std::string &hostPort)
     for (Kind kind : {Kind::Mp3, Kind::Wav, Kind::Mid, Kind::Mpg}) {
         links += std::string("<h2>") + kindName(kind) + "</h2>\n<ul>\n";
         for (const Song &s : m_store.newest(kind, 100)) {
-            const std::string where = s.media.rfind('/', 0) == 0 ? "http://" + hostPort + s.media : s.media;
-            links += "<li><a href=\"" + htmlEscape(where) + "\">" + htmlEscape(s.title) + "</a> - "
-                + htmlEscape(s.artist) + "</li>\n";
+            links += "<li><a href=\"" + htmlEscape(absoluteLocation(s.media, hostPort)) + "\">" + htmlEscape(s.title)
+                + "</a> - " + htmlEscape(s.artist) + "</li>\n";
         }
         links += "</ul>\n";
     }
@@ -257,6 +260,23 @@ Reply LibraryService::topPage(const std::string &hostPort)
     r.body = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"UTF-8\"><title>Kalvuno 新着曲</title></head>\n"
              "<body>\n<h1>Kalvuno 新着曲</h1>\n"
         + links + "</body></html>\n";
+    return r;
+}
+
+Reply LibraryService::artistPage(const std::string &path, const std::string &hostPort)
+{
+    const std::vector<Song> songs = m_store.songsWithHome(path, kArtistPageSongs);
+    if (songs.empty())
+        return error(404, "no such artist");
+    const std::string artist = htmlEscape(songs.front().artist);
+    std::string links;
+    for (const Song &s : songs)
+        links += "<li><a href=\"" + htmlEscape(absoluteLocation(s.media, hostPort)) + "\">" + htmlEscape(s.title)
+            + "</a> (" + htmlEscape(s.genre) + ")</li>\n";
+    Reply r;
+    r.contentType = "text/html; charset=UTF-8";
+    r.body = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"UTF-8\"><title>" + artist
+        + "</title></head>\n<body>\n<h1>" + artist + "</h1>\n<ul>\n" + links + "</ul>\n</body></html>\n";
     return r;
 }
 

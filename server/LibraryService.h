@@ -37,6 +37,9 @@ public:
     Reply sendSongList(std::string_view body);
     // The start page: the newest public songs as plain links.
     Reply topPage(const std::string &hostPort);
+    // An artist page of ours (path under kArtistPagePath): the songs that
+    // name it as their home page, as links to their media.
+    Reply artistPage(const std::string &path, const std::string &hostPort);
 
     size_t songCount();
 

@@ -34,6 +34,9 @@ public:
     virtual std::optional<std::string> search(const SearchRequest &request, const std::string &hostPort) = 0;
     // The newest visible library songs of a kind, newest first.
     virtual std::vector<Song> newest(Kind kind, int max) = 0;
+    // The visible songs, library and web, whose home page is this one as
+    // stored, newest first.
+    virtual std::vector<Song> songsWithHome(const std::string &home, int max) = 0;
     virtual size_t songCount() = 0;
 
     // A new ID whose first 8 characters no ID handed out before has; "" when

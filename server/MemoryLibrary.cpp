@@ -3,6 +3,7 @@
 #include "RequestToken.h"
 #include "ServiceClock.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace kalvuno::server {
@@ -53,6 +54,23 @@ std::vector<Song> MemoryLibrary::newest(Kind kind, int max)
     std::shared_lock lock(m_lock);
     for (uint32_t i : m_catalog.search(request, threadRandom()))
         songs.push_back(m_catalog.song(i));
+    return songs;
+}
+
+std::vector<Song> MemoryLibrary::songsWithHome(const std::string &home, int max)
+{
+    std::vector<Song> songs;
+    {
+        std::shared_lock lock(m_lock);
+        for (uint32_t i : m_catalog.findByHome(home))
+            if (m_catalog.song(i).visible())
+                songs.push_back(m_catalog.song(i));
+    }
+    std::sort(songs.begin(), songs.end(), [](const Song &a, const Song &b) {
+        return a.added != b.added ? a.added > b.added : a.web < b.web;
+    });
+    if (songs.size() > size_t(std::max(max, 0)))
+        songs.resize(size_t(std::max(max, 0)));
     return songs;
 }
 

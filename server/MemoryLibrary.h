@@ -27,6 +27,7 @@ public:
 
     std::optional<std::string> search(const SearchRequest &request, const std::string &hostPort) override;
     std::vector<Song> newest(Kind kind, int max) override;
+    std::vector<Song> songsWithHome(const std::string &home, int max) override;
     size_t songCount() override;
     std::string issueId(IdKind kind) override;
     std::optional<std::string> accessIdByPrefix(const std::string &prefix) override;

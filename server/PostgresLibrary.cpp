@@ -288,6 +288,19 @@ std::vector<Song> PostgresLibrary::newest(Kind kind, int max)
     return songs;
 }
 
+std::vector<Song> PostgresLibrary::songsWithHome(const std::string &home, int max)
+{
+    auto db = m_pool->take();
+    PgResult r = db->exec(std::string("SELECT ") + kPgSongColumns
+                              + " FROM songs s WHERE s.home = $1 AND s.visible"
+                                " ORDER BY s.added DESC, s.web, s.seq LIMIT $2::integer",
+                          {home, std::to_string(max)});
+    std::vector<Song> songs;
+    for (int i = 0; r.ok() && i < r.rows(); ++i)
+        songs.push_back(readPgSongRow(r, i, 0).song);
+    return songs;
+}
+
 std::string PostgresLibrary::issueId(IdKind kind)
 {
     auto db = m_pool->take();

@@ -14,6 +14,12 @@ bool kindFromName(const std::string &name, Kind &kind);
 // The kind a media location's extension gives; mp3 when it gives none.
 Kind kindOfLocation(const std::string &location);
 
+// Paths of this service that songs may name as their media or home page.
+// They are stored as paths: answers complete them with the host the request
+// came to, so that they work however the listener reached the service.
+inline constexpr const char *kOwnMediaPath = "/kalvuno/media/";
+inline constexpr const char *kArtistPagePath = "/kalvuno/artists/";
+
 struct Song
 {
     std::string id;    // 16 hexadecimal digits; empty for web entries
@@ -24,7 +30,7 @@ struct Song
     // An absolute URL, or a path on this service ("/kalvuno/media/...") that
     // answers complete with the host the request came to.
     std::string media;
-    std::string home;
+    std::string home; // an absolute URL, or a path of our artist pages
     Kind kind = Kind::Mp3;
     bool web = false; // found on the web rather than in the library; keyed by its URL
     bool isPublic = true;

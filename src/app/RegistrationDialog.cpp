@@ -127,6 +127,15 @@ void TFo_Regist::createControls()
             const int row = LB_Songs->row(item);
             QTimer::singleShot(0, this, [this, row] { LB_SongsClick(row); });
         });
+    // Arrow keys, Home, End and typed letters move the selection without a
+    // click. The fields follow every move at once, before the next key can
+    // reach 保存 or Delete: otherwise one song's fields would be saved into,
+    // or the delete would hit, another. Only the fields change here; the
+    // items are rebuilt by the click's refresh, not inside the view's signal.
+    connect(LB_Songs, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!m_refreshing)
+            showSong(row);
+    });
     connect(LB_Songs, &QListWidget::itemChanged, this, &TFo_Regist::LB_SongsClickCheck);
     connect(PM_OpenAll, &QAction::triggered, this, &TFo_Regist::PM_OpenAllClick);
     connect(PM_CloseAll, &QAction::triggered, this, &TFo_Regist::PM_CloseAllClick);
@@ -239,8 +248,16 @@ void TFo_Regist::RefreshSongs(QString key)
     if (selected < 0 && !m_ids.isEmpty())
         selected = 0;
     LB_Songs->setCurrentRow(selected);
-    const bool has = selected >= 0;
-    const SongFields f = has ? m_list.fields(m_ids.at(selected)) : SongFields();
+    showSong(selected);
+    m_refreshing = false;
+}
+
+void TFo_Regist::showSong(int row)
+{
+    const bool refreshing = m_refreshing;
+    m_refreshing = true;
+    const bool has = row >= 0 && row < m_ids.size();
+    const SongFields f = has ? m_list.fields(m_ids.at(row)) : SongFields();
     Ed_Artist->setText(f.artist);
     Ed_Title->setText(f.title);
     Ed_Genre->setEditText(f.genre);
@@ -249,7 +266,7 @@ void TFo_Regist::RefreshSongs(QString key)
     for (QWidget *w : std::initializer_list<QWidget *>{Bu_Delete, Ed_Artist, Ed_Title, Ed_Genre, Ed_MP3, Ed_Home})
         w->setEnabled(has);
     Bu_Save->setEnabled(false);
-    m_refreshing = false;
+    m_refreshing = refreshing;
 }
 
 void TFo_Regist::Bu_NewClick()

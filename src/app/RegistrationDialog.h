@@ -72,6 +72,9 @@ private:
     void createControls();
     void layOut();
     kalvuno::SongFields shownFields() const;
+    // Fills the fields from the song of this row (empties them for none) and
+    // disables 保存: what they show is what the file holds.
+    void showSong(int row);
     void setAllPublic(bool open);
     QString selectedId() const;
     // The write error for the song list when ok is false; returns ok.

@@ -134,6 +134,50 @@ TEST_F(RegistrationTest, NewSaveChecksAndDelete)
     EXPECT_TRUE(d->Ed_Artist->text().isEmpty());
 }
 
+// Keys move the selection without a click; the fields must follow, or 保存
+// writes one song's fields into another and Delete removes a song not shown.
+TEST_F(RegistrationTest, KeyboardSelectionShowsTheSongThatSaveAndDeleteActOn)
+{
+    writeBytes(listPath, "[a000000000000001]\r\nArtist=AA\r\nTitle=Song A\r\nMP3=http://a.example.jp/a.mp3\r\n"
+                         "[b000000000000002]\r\nArtist=BB\r\nTitle=Song B\r\nMP3=http://b.example.jp/b.mp3\r\n"
+                         "[c000000000000003]\r\nArtist=CC\r\nTitle=Song C\r\nMP3=http://c.example.jp/c.mp3\r\n");
+    const auto stored = [&](const char *id, const char16_t *key) {
+        return IniFile(listPath).readString(QString::fromLatin1(id), key, "absent");
+    };
+    auto d = dialog();
+    QTest::mouseClick(d->LB_Songs->viewport(), Qt::LeftButton, {},
+                      d->LB_Songs->visualItemRect(d->LB_Songs->item(0)).center());
+    QTRY_COMPARE(d->Ed_Title->text(), QStringLiteral("Song A"));
+    d->Ed_Title->setText("A edited");
+    QTest::keyClick(d->LB_Songs, Qt::Key_Down);
+    d->Bu_Save->click();
+    EXPECT_EQ(stored("b000000000000002", u"Title"), QStringLiteral("Song B")) << "B overwritten by A's unsaved fields";
+    EXPECT_EQ(stored("a000000000000001", u"Title"), QStringLiteral("Song A"));
+    EXPECT_EQ(d->LB_Songs->currentRow(), 1);
+    EXPECT_EQ(d->Ed_Title->text(), QStringLiteral("Song B"));
+    EXPECT_EQ(d->Ed_Artist->text(), QStringLiteral("BB"));
+    EXPECT_EQ(d->Ed_MP3->text(), QStringLiteral("http://b.example.jp/b.mp3"));
+    EXPECT_FALSE(d->Bu_Save->isEnabled());
+
+    // An edit after the move goes to the song moved to.
+    d->Ed_Artist->setText("BB edited");
+    d->Bu_Save->click();
+    EXPECT_EQ(stored("b000000000000002", u"Artist"), QStringLiteral("BB edited"));
+    EXPECT_EQ(stored("a000000000000001", u"Artist"), QStringLiteral("AA"));
+
+    // Delete after moving removes the song shown, not the one shown before.
+    messagebox::setNextAnswers({QMessageBox::Ok});
+    QTest::keyClick(d->LB_Songs, Qt::Key_End);
+    const QString shown = d->Ed_Title->text();
+    EXPECT_EQ(shown, QStringLiteral("Song C"));
+    QTest::keyClick(d->LB_Songs, Qt::Key_Delete);
+    EXPECT_EQ(IniFile(listPath).sectionNames(), (QStringList{"a000000000000001", "b000000000000002"}));
+    EXPECT_EQ(d->LB_Songs->count(), 2);
+    QTest::keyClick(d->LB_Songs, Qt::Key_Down);
+    EXPECT_EQ(d->Ed_Title->text(), QStringLiteral("Song B"));
+    EXPECT_TRUE(d->Bu_Delete->isEnabled());
+}
+
 TEST_F(RegistrationTest, EscapeAnywhereClosesAsCancel)
 {
     writeBytes(listPath, "[0123456789abcdef]\r\nTitle=A\r\n");

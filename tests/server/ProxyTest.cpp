@@ -81,7 +81,9 @@ TEST(Proxy, ExampleConfigurationServesTwoProcesses)
         GTEST_SKIP() << "nginx is not installed: the proxy example is not tested";
     StoreUnderTest store(StoreKind::Postgres);
     REQUIRE_STORE(store);
-    ASSERT_TRUE(store.insertSongs({makeSong("d000000100000000", "Proxied", "Both", Kind::Mp3, 100)}));
+    Song proxied = makeSong("d000000100000000", "Proxied", "Both", Kind::Mp3, 100);
+    proxied.home = std::string(kArtistPagePath) + "both";
+    ASSERT_TRUE(store.insertSongs({proxied}));
     auto first = std::make_unique<ServiceProcess>(store.location());
     ServiceProcess second(store.location());
     ASSERT_GT(first->port(), 0);
@@ -101,6 +103,15 @@ TEST(Proxy, ExampleConfigurationServesTwoProcesses)
     EXPECT_EQ(res->status, 200);
     // Our media locations carry the address the client used: the proxy's.
     EXPECT_NE(res->body.find("MP3=http://127.0.0.1:" + std::to_string(port) + "/kalvuno/media/d000000100000000.mp3"),
+              std::string::npos)
+        << res->body;
+    // So do our artist pages, and the links on them.
+    const std::string proxy = "http://127.0.0.1:" + std::to_string(port);
+    EXPECT_NE(res->body.find("Home=" + proxy + kArtistPagePath + "both\r\n"), std::string::npos) << res->body;
+    res = client.Get(std::string(kArtistPagePath) + "both");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_NE(res->body.find("<a href=\"" + proxy + "/kalvuno/media/d000000100000000.mp3\">Proxied</a>"),
               std::string::npos)
         << res->body;
 
