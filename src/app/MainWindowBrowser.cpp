@@ -65,6 +65,9 @@ void TFo_Kalvuno::createBrowser()
                                         : QStringLiteral("%1 はダウンロードできません").arg(url.toString()),
             5000);
     };
+    // The program shows no pop-ups: a page the user opened in a new window
+    // belongs in the desktop's browser.
+    WB_Browser->onNewWindowRequested = [](const QUrl &url) { ExternalBrowser::open(url); };
     // The start page, straight there: a service that is not up yet shows
     // the engine's own error page, not the not-found page.
     WB_Browser->showDirectly(QUrl(m_playback.homePage));

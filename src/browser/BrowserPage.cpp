@@ -1,6 +1,6 @@
 #include "BrowserPage.h"
 
-#include <QTimer>
+#include <QWebEngineNewWindowRequest>
 
 using namespace kalvuno;
 
@@ -32,48 +32,43 @@ NavigationKind kindOf(QWebEnginePage::NavigationType type)
 BrowserPage::BrowserPage(QWebEngineProfile *profile, QObject *parent)
     : QWebEnginePage(profile, parent)
 {
+    connect(this, &QWebEnginePage::newWindowRequested, this, &BrowserPage::onNewWindowRequested);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
 {
     const bool byUser = m_origin.userStarted(kindOf(type), isMainFrame);
-    return !checkMediaLink(url, byUser);
-}
-
-bool BrowserPage::checkMediaLink(const QUrl &url, bool addEntry)
-{
     if (!isMediaLink(url.toString()))
-        return false;
-    emit mediaLinkFollowed(url, addEntry);
-    return true;
+        return true;
+    emit mediaLinkFollowed(url, byUser);
+    return false;
 }
 
 QWebEnginePage *BrowserPage::createWindow(WebWindowType)
 {
-    return new NewWindowCatcher(this);
+    // No page of ours for a new window: the engine then asks through
+    // newWindowRequested, which carries what createWindow is not told.
+    return nullptr;
 }
 
-NewWindowCatcher::NewWindowCatcher(BrowserPage *owner)
-    : QWebEnginePage(owner->profile(), owner)
-    , m_owner(owner)
+void BrowserPage::onNewWindowRequested(QWebEngineNewWindowRequest &request)
 {
-    // A window.open() that never navigates must not leave the page behind.
-    QTimer::singleShot(10000, this, &QObject::deleteLater);
-}
-
-bool NewWindowCatcher::acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame)
-{
-    if (m_done || !isMainFrame)
-        return false;
-    m_done = true;
-    // The new window stands for the page that opened it, as if the link had
-    // been followed there. A script's window.open() without a click adds nothing.
-    const NavigationKind kind = kindOf(type);
-    const bool byUser = kind != NavigationKind::Other && kind != NavigationKind::Redirect;
-    if (!m_owner->checkMediaLink(url, byUser)) {
-        // Not from inside the engine's own callback.
-        QTimer::singleShot(0, m_owner, [owner = m_owner, url] { owner->setUrl(url); });
+    // Whether a click or a key led to window.open() (or to a link for a new
+    // window) is the engine's own judgement: the renderer's transient user
+    // activation, which a page's script cannot fake and which the opening
+    // uses up. A watch of our own on recent input could not tell a script
+    // that merely runs after an unrelated click from the click's handler.
+    // A request left unanswered (no openIn) is dropped by the engine: the
+    // page's window.open() gets a window that is closed at once.
+    const QUrl url = request.requestedUrl();
+    switch (newWindowAction(url, request.isUserInitiated())) {
+    case NewWindowAction::Refuse:
+        break;
+    case NewWindowAction::AddMediaLink:
+        emit mediaLinkFollowed(url, true);
+        break;
+    case NewWindowAction::OpenElsewhere:
+        emit newWindowRequestedFor(url);
+        break;
     }
-    deleteLater();
-    return false;
 }

@@ -4,9 +4,12 @@
 
 #include <QWebEnginePage>
 
+class QWebEngineNewWindowRequest;
+
 // The page of WB_Browser: every navigation, of the main frame and of frames,
-// passes the media-link rule first. Links that would open a new window load
-// in this page instead, after the same rule; the program opens no pop-ups.
+// passes the media-link rule first. The program opens no pop-ups: a new
+// window a page asks for is refused, taken as a media link followed, or
+// handed to the desktop's browser (newWindowAction).
 class BrowserPage : public QWebEnginePage
 {
     Q_OBJECT
@@ -17,32 +20,16 @@ signals:
     // A media link was followed and cancelled; addEntry tells whether the
     // user asked for it, so that it becomes an entry of the playlist.
     void mediaLinkFollowed(const QUrl &url, bool addEntry);
+    // After the user's click or key, the page asked for a new window showing
+    // the web page url; none was opened.
+    void newWindowRequestedFor(const QUrl &url);
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage *createWindow(WebWindowType type) override;
 
 private:
-    friend class NewWindowCatcher;
-    // True when url is a media link, which is then reported and cancelled.
-    bool checkMediaLink(const QUrl &url, bool addEntry);
+    void onNewWindowRequested(QWebEngineNewWindowRequest &request);
 
     kalvuno::NavigationOrigin m_origin;
-};
-
-// Stands in for the new window a page asked for: its first navigation goes
-// through the media-link rule and, when it is no media link, loads in the
-// main page. It then goes away.
-class NewWindowCatcher : public QWebEnginePage
-{
-    Q_OBJECT
-public:
-    explicit NewWindowCatcher(BrowserPage *owner);
-
-protected:
-    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
-
-private:
-    BrowserPage *m_owner;
-    bool m_done = false;
 };

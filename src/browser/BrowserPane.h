@@ -40,9 +40,12 @@ public:
     std::function<void()> onCommandStateChanged;
     // The page started a download; the view has cancelled it.
     std::function<void(const QUrl &url)> onDownloadRequested;
+    // After the user's click, the page asked for a new window showing the
+    // web page url; the view has opened none.
+    std::function<void(const QUrl &url)> onNewWindowRequested;
 };
 
-inline constexpr int kBrowserModuleVersion = 2;
+inline constexpr int kBrowserModuleVersion = 3;
 
 // What the module's one exported function, kalvunoBrowserModule(), returns.
 struct BrowserModuleEntry

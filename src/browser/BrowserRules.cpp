@@ -72,18 +72,31 @@ QString addressBoxText(const QUrl &location)
 
 bool NavigationOrigin::userStarted(NavigationKind kind, bool mainFrame)
 {
-    if (!mainFrame)
-        return false;
+    // A frame's own loads (its src, a script's reload of it) come as Other,
+    // a link followed in it as LinkClicked, as in the main frame.
+    bool &last = m_lastByUser[mainFrame ? 0 : 1];
     switch (kind) {
     case NavigationKind::Redirect:
-        return m_lastMainFrameByUser;
+        return last;
     case NavigationKind::Other:
-        m_lastMainFrameByUser = false;
+        last = false;
         return false;
     default:
-        m_lastMainFrameByUser = true;
+        last = true;
         return true;
     }
+}
+
+NewWindowAction newWindowAction(const QUrl &url, bool userInitiated)
+{
+    if (!userInitiated)
+        return NewWindowAction::Refuse;
+    if (isMediaLink(url.toString()))
+        return NewWindowAction::AddMediaLink;
+    const QString scheme = url.scheme().toLower();
+    if (url.isValid() && !url.host().isEmpty() && (scheme == u"http" || scheme == u"https"))
+        return NewWindowAction::OpenElsewhere;
+    return NewWindowAction::Refuse;
 }
 
 } // namespace kalvuno

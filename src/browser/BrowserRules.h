@@ -39,9 +39,9 @@ enum class NavigationKind
 };
 
 // Follows the navigations of one view and tells which media navigations add
-// an entry: only those of the main frame that a user starts (a redirect
-// counts as what it redirects). Frames and scripts could otherwise fill the
-// playlist without the user asking for anything.
+// an entry: those a user starts, in the main frame or in any frame (a
+// redirect counts as what it redirects). What a page or a frame loads by
+// itself could otherwise fill the playlist without the user asking for anything.
 class NavigationOrigin
 {
 public:
@@ -50,8 +50,26 @@ public:
     bool userStarted(NavigationKind kind, bool mainFrame);
 
 private:
-    bool m_lastMainFrameByUser = false;
+    // The engine does not say which frame a redirect belongs to: the main
+    // frame and the frames each keep their own, so a frame loading by itself
+    // cannot make a redirect of the page the user's, nor the other way round.
+    bool m_lastByUser[2] = { false, false };
 };
+
+// What becomes of a new window a page asks for: the program shows no pop-ups.
+enum class NewWindowAction
+{
+    Refuse,
+    // Intercepted like a media link followed in the page.
+    AddMediaLink,
+    // A web page, for the desktop's browser.
+    OpenElsewhere
+};
+// userInitiated: the engine tells that a click or a key led to the request.
+// Without one, a page opens nothing (on-load pop-ups); with one, a media
+// link is taken as followed and a web page goes to the desktop's browser.
+// A window without a web address (about:blank, script, local file) is refused.
+NewWindowAction newWindowAction(const QUrl &url, bool userInitiated);
 
 } // namespace kalvuno
 

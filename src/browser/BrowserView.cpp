@@ -30,6 +30,10 @@ BrowserView::BrowserView(const QString &profileFolder, const QString &notFoundPa
         if (onMediaLinkFollowed)
             onMediaLinkFollowed(url, addEntry);
     });
+    connect(m_page, &BrowserPage::newWindowRequestedFor, this, [this](const QUrl &url) {
+        if (onNewWindowRequested)
+            onNewWindowRequested(url);
+    });
     // Each load reports its own start and end with its URL; loadStarted and
     // loadFinished say nothing of a load that replaced a busy one.
     connect(m_page, &QWebEnginePage::loadingChanged, this, &BrowserView::onLoadingChanged);
@@ -51,6 +55,7 @@ BrowserView::~BrowserView()
     onMediaLinkFollowed = nullptr;
     onCommandStateChanged = nullptr;
     onDownloadRequested = nullptr;
+    onNewWindowRequested = nullptr;
     // The page must go before its profile.
     delete m_page;
 }

@@ -84,7 +84,7 @@ TEST(BrowserRules, AddressBoxShowsNoLocalPages)
     EXPECT_EQ(addressBoxText(QUrl::fromLocalFile(QStringLiteral("/usr/share/kalvuno/index.html"))), QString());
 }
 
-TEST(BrowserRules, OnlyMainFrameNavigationsAUserStartsAddEntries)
+TEST(BrowserRules, NavigationsAUserStartsAddEntriesInEveryFrame)
 {
     using K = NavigationKind;
     const struct
@@ -99,10 +99,19 @@ TEST(BrowserRules, OnlyMainFrameNavigationsAUserStartsAddEntries)
         { K::BackForward, true, true },
         { K::Reload, true, true },
         { K::Redirect, true, true },
-        { K::LinkClicked, false, false },
+        // A frame loads its src by itself and is redirected: not the user's,
+        // and the page's last navigation still is.
+        { K::Other, false, false },
+        { K::Redirect, false, false },
         { K::Redirect, true, true },
+        // A link followed in a frame, and where it is redirected.
+        { K::LinkClicked, false, true },
+        { K::Redirect, false, true },
+        { K::FormSubmitted, false, true },
+        // The page navigated by itself; the frame's link still counts.
         { K::Other, true, false },
         { K::Redirect, true, false },
+        { K::Redirect, false, true },
         { K::Other, false, false },
         { K::LinkClicked, true, true },
         { K::Redirect, false, false },
@@ -113,6 +122,37 @@ TEST(BrowserRules, OnlyMainFrameNavigationsAUserStartsAddEntries)
     for (const auto &s : steps) {
         SCOPED_TRACE(i++);
         EXPECT_EQ(origin.userStarted(s.kind, s.mainFrame), s.adds);
+    }
+}
+
+TEST(BrowserRules, NewWindowsOpenOnlyAfterTheUsersClick)
+{
+    using A = NewWindowAction;
+    const struct
+    {
+        const char *url;
+        bool userInitiated;
+        A action;
+    } cases[] = {
+        // What a page opens by itself (on load, on a timer) goes nowhere.
+        { "http://h/ad.html", false, A::Refuse },
+        { "http://h/dir/song.mp3", false, A::Refuse },
+        // After a click: media links as if followed, pages in the desktop's browser.
+        { "http://h/dir/Song.MP3?id=1", true, A::AddMediaLink },
+        { "http://h/dir/tune.mid", true, A::AddMediaLink },
+        { "http://h/dir/list.mp3.html", true, A::OpenElsewhere },
+        { "https://h/page", true, A::OpenElsewhere },
+        { "http://h/movie.avi", true, A::OpenElsewhere },
+        // Nothing the desktop's browser could show.
+        { "about:blank", true, A::Refuse },
+        { "", true, A::Refuse },
+        { "javascript:alert(1)", true, A::Refuse },
+        { "data:text/html,x", true, A::Refuse },
+        { "file:///etc/passwd", true, A::Refuse },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(newWindowAction(QUrl(QString::fromLatin1(c.url)), c.userInitiated), c.action);
     }
 }
 

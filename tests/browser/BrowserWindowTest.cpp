@@ -47,6 +47,61 @@ const char kThreePage[] = R"(<html><body>
 <a href="play.cgi?f=four.mp3">four</a>
 </body></html>)";
 
+// A page whose script opens a window, on load or when its link is clicked.
+// Its title tells once the engine has settled that window: refused outright,
+// or closed again at once by the program.
+std::string popUpPage(const std::string &opens, bool onLoad)
+{
+    const std::string open = "var w = window.open('" + opens
+        + "'); if (!w) { document.title = 'settled'; return false; }"
+          " var t = setInterval(function () { if (w.closed) { clearInterval(t); document.title = 'settled'; } }, 20);"
+          " return false;";
+    const std::string head = "<html><head><title>loaded</title><script>function go() { " + open + " }</script></head>";
+    if (onLoad)
+        return head + "<body onload=\"go()\">opens on load</body></html>";
+    return head
+        + "<body style=\"margin: 0\"><a id=\"open\" href=\"#\" onclick=\"return go()\""
+          " style=\"display: block; height: 40px\">opens on a click</a></body></html>";
+}
+
+// Frames and pop-ups, by path.
+const std::map<std::string, std::string> kFramePages {
+    { "/f/inner.html",
+        R"(<html><body style="margin: 0"><a id="song" href="song.mp3" style="display: block; height: 40px">song</a>
+</body></html>)" },
+    { "/f/iframe.html",
+        R"(<html><head><title>iframe</title></head><body style="margin: 0"><p style="height: 60px">framed</p>
+<iframe src="inner.html" style="border: 0; width: 300px; height: 100px"></iframe></body></html>)" },
+    { "/f/frameset.html",
+        R"(<html><head><title>frameset</title></head><frameset rows="80,*">
+<frame src="/other.html"><frame src="inner.html"></frameset></html>)" },
+    { "/f/popup-onload-page.html", popUpPage("opened.html", true) },
+    { "/f/popup-onload-song.html", popUpPage("x.mp3", true) },
+    { "/f/popup-click-page.html", popUpPage("opened.html", false) },
+    { "/f/popup-click-song.html", popUpPage("x.mp3", false) },
+    { "/f/opened.html", "<html><head><title>opened</title></head><body>opened</body></html>" },
+};
+
+// The centre of the element with the given id, looked for in the page and
+// in its frames, in the view's coordinates; null while it is not there.
+QString elementCentreScript(const QString &id)
+{
+    return QStringLiteral(
+        "(function find(doc, dx, dy) {"
+        "  var e = doc.getElementById('%1');"
+        "  if (e) { var r = e.getBoundingClientRect(); return [dx + r.left + 10, dy + r.top + r.height / 2]; }"
+        "  var frames = doc.querySelectorAll('iframe, frame');"
+        "  for (var i = 0; i < frames.length; ++i) {"
+        "    var f = frames[i], r = f.getBoundingClientRect();"
+        "    var p = f.contentDocument"
+        "      && find(f.contentDocument, dx + r.left + f.clientLeft, dy + r.top + f.clientTop);"
+        "    if (p) return p;"
+        "  }"
+        "  return null;"
+        "})(document, 0, 0)")
+        .arg(id);
+}
+
 // The web view the module made, as the engine's own widget.
 QWebEngineView *view(const TFo_Kalvuno &w)
 {
@@ -92,6 +147,25 @@ protected:
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_requests[path];
     }
+    // Where the element with the given id is shown, in the page or in one of its frames.
+    static QPoint elementCentre(TFo_Kalvuno &w, const QString &id)
+    {
+        QPoint at;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                bool answered = false;
+                view(w)->page()->runJavaScript(elementCentreScript(id), [&](const QVariant &v) {
+                    const QVariantList xy = v.toList();
+                    if (xy.size() == 2)
+                        at = QPoint(xy[0].toInt(), xy[1].toInt());
+                    answered = true;
+                });
+                return QTest::qWaitFor([&] { return answered; }, 5000) && !at.isNull();
+            },
+            10000);
+        EXPECT_TRUE(found) << "no element " << id.toStdString() << " on the page";
+        return at;
+    }
     static void click(TFo_Kalvuno &w, QPoint at)
     {
         QWidget *surface = view(w)->focusProxy();
@@ -122,6 +196,10 @@ protected:
             RawHttpServer::send(fd,
                 "HTTP/1.1 200 OK\r\nContent-Type: application/zip\r\nContent-Disposition: attachment; "
                 "filename=archive.zip\r\nContent-Length: 4\r\nConnection: close\r\n\r\nPK..");
+        else if (kFramePages.count(path))
+            RawHttpServer::send(fd,
+                html + "Content-Length: " + std::to_string(kFramePages.at(path).size()) + "\r\n\r\n"
+                    + kFramePages.at(path));
         else if (path == "/other.html")
             RawHttpServer::send(
                 fd, httpAnswer(200, "<html><head><title>other</title></head><body>other</body></html>"));
@@ -161,22 +239,85 @@ TEST_F(BrowserWindowTest, MediaLinksTheUserFollowsAreAppendedAndPlayed)
     QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), url("/dir/blank.mp3"), 2000);
     EXPECT_EQ(w->browser()->location().toString(), top) << "no window opened, the page stayed";
 
-    // Followed inside a frame: cancelled, and no entry.
+    // Followed inside a frame: the same.
     click(*w, QPoint(40, 340));
-    QTest::qWait(1500);
-    EXPECT_EQ(w->playlist().count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), 3, 10000);
+    EXPECT_EQ(w->playlist().keys().last(), url("/dir/inframe.mp3"));
+    EXPECT_EQ(w->playlist().value(2, u"Home"), top);
     EXPECT_EQ(w->browser()->location().toString(), top);
 
     // A download is the desktop browser's business.
     click(*w, QPoint(50, 170));
     QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl> { QUrl(url("/dir/archive.zip")) }, 10000);
     EXPECT_TRUE(w->statusBar()->currentMessage().contains(QStringLiteral("archive.zip")));
-    EXPECT_EQ(w->playlist().count(), 2);
+    EXPECT_EQ(w->playlist().count(), 3);
 
     // A link whose extension is .html is a page.
     click(*w, QPoint(50, 120));
     QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/dir/list.mp3.html"), 10000);
-    EXPECT_EQ(w->playlist().count(), 2);
+    EXPECT_EQ(w->playlist().count(), 3);
+    w->close();
+}
+
+// Whatever the user follows, in a frame or through a page's script, goes
+// through the media-link rule; what a page opens by itself goes nowhere.
+TEST_F(BrowserWindowTest, LinksInFramesAndPopUps)
+{
+    const struct
+    {
+        const char *page;
+        // The link clicked, by id; none for a page that acts on load.
+        const char *click;
+        // The entry the page adds, or nothing.
+        const char *added;
+        // What the desktop's browser is asked to show, or nothing.
+        const char *opened;
+    } cases[] = {
+        { "/f/iframe.html", "song", "/f/song.mp3", nullptr },
+        { "/f/frameset.html", "song", "/f/song.mp3", nullptr },
+        { "/f/popup-onload-page.html", nullptr, nullptr, nullptr },
+        { "/f/popup-onload-song.html", nullptr, nullptr, nullptr },
+        { "/f/popup-click-page.html", "open", nullptr, "/f/opened.html" },
+        { "/f/popup-click-song.html", "open", "/f/x.mp3", nullptr },
+    };
+    auto w = openWindow();
+    // Each case in a lambda of its own: a case whose wait fails ends there,
+    // and the others still run.
+    for (const auto &c : cases)
+        [&] {
+            SCOPED_TRACE(c.page);
+            const int entries = w->playlist().count();
+            const int popUpShown = requests("/f/opened.html");
+            const QString before = w->browser()->location().toString();
+            m_opened.clear();
+            const QString page = url(c.page);
+            w->Bu_GoClick(page);
+            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), page, 10000);
+            if (c.click) {
+                click(*w, elementCentre(*w, QString::fromLatin1(c.click)));
+                if (c.added)
+                    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), entries + 1, 10000);
+                if (c.opened)
+                    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl> { QUrl(url(c.opened)) }, 10000);
+            }
+            if (std::string_view(c.page).starts_with("/f/popup-"))
+                QTRY_COMPARE_WITH_TIMEOUT(view(*w)->title(), QStringLiteral("settled"), 10000);
+            EXPECT_EQ(w->playlist().count(), entries + (c.added ? 1 : 0));
+            if (c.added) {
+                EXPECT_EQ(w->playlist().keys().last(), url(c.added));
+                EXPECT_EQ(w->playlist().value(entries, u"Home"), page);
+                QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), url(c.added), 2000);
+            }
+            EXPECT_EQ(m_opened, c.opened ? QList<QUrl> { QUrl(url(c.opened)) } : QList<QUrl>());
+            EXPECT_EQ(requests("/f/opened.html"), popUpShown) << "no pop-up is shown in the program";
+            EXPECT_EQ(w->browser()->location().toString(), page) << "the page stays";
+
+            // The way back leads to the page before, not to this one again.
+            w->browserBar()->Bu_Back->click();
+            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), before, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->browser()->isBusy(), 10000);
+            EXPECT_EQ(w->browser()->location().toString(), before);
+        }();
     w->close();
 }
 
