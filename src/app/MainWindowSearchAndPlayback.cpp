@@ -201,6 +201,14 @@ void TFo_Kalvuno::OpenPlaylistFile(const QString &path)
     m_playback.PlaySelectedEntry();
 }
 
+void TFo_Kalvuno::setVideoWindow(TFo_Video *video)
+{
+    m_video = video;
+    // It opens beside us, on our screen.
+    if (video)
+        video->setMainWindow(this);
+}
+
 void TFo_Kalvuno::MV_VideoSizeClick(int mode)
 {
     m_videoMode = mode;
