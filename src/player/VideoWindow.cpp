@@ -97,12 +97,13 @@ void TFo_Video::place(const QSize &client, bool keepAspect)
     m_placed = true;
 }
 
-// Until the window manager has framed the window once, its frame is taken to
-// be like the main window's, which the same window manager frames.
+// Until the window manager has framed the window, its frame is taken to be
+// like the main window's, which the same window manager frames.
 QMargins TFo_Video::windowFrame() const
 {
-    if (isVisible() || !m_mainWindow || !m_mainWindow->isVisible())
-        return marginsOf(*this);
+    const QMargins own = marginsOf(*this);
+    if (!own.isNull() || !m_mainWindow || !m_mainWindow->isVisible())
+        return own;
     return marginsOf(*m_mainWindow);
 }
 
@@ -117,6 +118,10 @@ void TFo_Video::toggleFullScreen()
     // without one, the state alone would leave the window as it was.
     setGeometry(screen()->geometry());
     showFullScreen();
+    // Nothing of the main window may stay over the picture, and Escape must
+    // reach us.
+    raise();
+    activateWindow();
 }
 
 void TFo_Video::leaveFullScreen()

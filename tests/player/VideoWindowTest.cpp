@@ -6,6 +6,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -51,7 +52,7 @@ TEST(VideoWindow, ResizeAsksForAFitCloseOnlyHidesEscapeLeavesMaximised)
 
 // What the X server holds, asked on a connection of our own: the outermost
 // window under the root (a window manager's frame, or the window itself
-// without one), and whether it is on the screen.
+// without one), whether it is on the screen, and the order they are stacked in.
 class XServer
 {
 public:
@@ -61,23 +62,49 @@ public:
 
     QRect frameOf(const QWidget &window) const
     {
-        xcb_window_t w = xcb_window_t(window.winId());
-        for (;;) {
-            std::unique_ptr<xcb_query_tree_reply_t, decltype(&free)> tree(
-                xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, w), nullptr), &free);
-            if (!tree)
-                return {};
-            if (tree->parent == tree->root)
-                break;
-            w = tree->parent;
-        }
-        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&free)> attributes(
+        const xcb_window_t w = outermost(window);
+        Reply<xcb_get_window_attributes_reply_t> attributes(
             xcb_get_window_attributes_reply(m_connection, xcb_get_window_attributes(m_connection, w), nullptr), &free);
-        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&free)> g(
+        Reply<xcb_get_geometry_reply_t> g(
             xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, w), nullptr), &free);
         if (!attributes || !g || attributes->map_state != XCB_MAP_STATE_VIEWABLE)
             return {};
         return QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    }
+
+    // Whether `upper` is stacked over `lower`.
+    bool isAbove(const QWidget &upper, const QWidget &lower) const
+    {
+        const xcb_window_t u = outermost(upper);
+        const xcb_window_t l = outermost(lower);
+        Reply<xcb_query_tree_reply_t> tree(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, u), nullptr), &free);
+        if (!tree)
+            return false;
+        Reply<xcb_query_tree_reply_t> top(
+            xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, tree->root), nullptr), &free);
+        if (!top)
+            return false;
+        // Bottom first.
+        const xcb_window_t *children = xcb_query_tree_children(top.get());
+        const int count = xcb_query_tree_children_length(top.get());
+        const auto at = [&](xcb_window_t w) { return int(std::find(children, children + count, w) - children); };
+        return at(l) < at(u) && at(u) < count;
+    }
+
+private:
+    template <class T> using Reply = std::unique_ptr<T, decltype(&free)>;
+
+    xcb_window_t outermost(const QWidget &window) const
+    {
+        xcb_window_t w = xcb_window_t(window.winId());
+        for (;;) {
+            Reply<xcb_query_tree_reply_t> tree(
+                xcb_query_tree_reply(m_connection, xcb_query_tree(m_connection, w), nullptr), &free);
+            if (!tree || tree->parent == tree->root)
+                return w;
+            w = tree->parent;
+        }
     }
 
 private:
@@ -143,6 +170,12 @@ TEST(VideoWindow, F11AndDoubleClickToggleFullScreenEscapeLeavesItAndThePlaceCome
     video.setGeometry(200, 150, 400, 300);
     video.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&video));
+    // A main window over part of it, which full screen must not leave on top.
+    QWidget mainWindow;
+    mainWindow.setGeometry(0, 0, 300, 200);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    QTRY_VERIFY(x.isAbove(mainWindow, video));
     video.activateWindow();
     QTRY_VERIFY(video.isActiveWindow());
     const QRect normal = x.frameOf(video);
@@ -154,7 +187,9 @@ TEST(VideoWindow, F11AndDoubleClickToggleFullScreenEscapeLeavesItAndThePlaceCome
         return xdotool({"mousemove", "--sync", std::to_string(middle.x()), std::to_string(middle.y()), "click",
                         "--repeat", "2", "--delay", "60", "1"});
     };
-    const auto fullScreen = [&] { return video.isFullScreen() && x.frameOf(video) == screen; };
+    const auto fullScreen = [&] {
+        return video.isFullScreen() && x.frameOf(video) == screen && x.isAbove(video, mainWindow);
+    };
     const auto backInPlace = [&] { return !video.isFullScreen() && x.frameOf(video) == normal; };
 
     ASSERT_TRUE(xdotool({"key", "F11"}));
