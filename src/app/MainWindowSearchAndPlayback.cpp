@@ -204,9 +204,10 @@ void TFo_Kalvuno::OpenPlaylistFile(const QString &path)
 void TFo_Kalvuno::setVideoWindow(TFo_Video *video)
 {
     m_video = video;
-    // It opens beside us, on our screen.
+    // It opens beside us, on our screen, and never over the playback controls
+    // when it can help it.
     if (video)
-        video->setMainWindow(this);
+        video->setMainWindow(this, Pa_CtrlBase);
 }
 
 void TFo_Kalvuno::MV_VideoSizeClick(int mode)

@@ -1,6 +1,7 @@
 #include "VideoPlacement.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace kalvuno {
@@ -71,29 +72,38 @@ QRect placeVideoWindow(const VideoWindowRequest &request)
         return inside(area, area.topLeft() + QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2),
                       size);
 
-    // Beside the main window first, then every position that may cover the
-    // least of it: the overlap is smallest at an edge of the work area or
-    // right against the main window, along each axis on its own.
+    // Beside the main window first. Then every position where the covered
+    // areas may be least: along each axis on its own, the covered length
+    // changes its slope only at the edges of the work area and where an
+    // edge of the window meets one of the main window or of the part to
+    // keep in view, so the least lies at one of these.
+    const QRect keep = request.keepInView;
     const int right = main.left() + main.width();
     const int left = main.left() - size.width();
     const int below = main.top() + main.height();
     const int above = main.top() - size.height();
     std::vector<QPoint> candidates = {{right, main.top()}, {left, main.top()}, {main.left(), below},
                                       {main.left(), above}};
-    const int areaRight = area.left() + area.width() - size.width();
-    const int areaBottom = area.top() + area.height() - size.height();
-    for (const int x : {right, left, area.left(), areaRight})
-        for (const int y : {main.top(), below, above, area.top(), areaBottom})
+    std::vector<int> xs = {area.left(), area.left() + area.width() - size.width()};
+    std::vector<int> ys = {area.top(), area.top() + area.height() - size.height()};
+    for (const QRect &r : {main, keep}) {
+        if (r.isEmpty())
+            continue;
+        xs.insert(xs.end(), {r.left() + r.width(), r.left() - size.width(), r.left(), r.left() + r.width() - size.width()});
+        ys.insert(ys.end(), {r.top() + r.height(), r.top() - size.height(), r.top(), r.top() + r.height() - size.height()});
+    }
+    for (const int x : xs)
+        for (const int y : ys)
             candidates.emplace_back(x, y);
 
     QRect best;
-    long long bestOverlap = -1;
+    std::pair<long long, long long> bestCover{-1, -1};
     for (const QPoint &at : candidates) {
         const QRect frame = inside(area, at, size);
-        const long long overlap = areaOf(frame.intersected(main));
-        if (bestOverlap < 0 || overlap < bestOverlap) {
+        const std::pair<long long, long long> cover{areaOf(frame.intersected(keep)), areaOf(frame.intersected(main))};
+        if (bestCover.first < 0 || cover < bestCover) {
             best = frame;
-            bestOverlap = overlap;
+            bestCover = cover;
         }
     }
     return best;

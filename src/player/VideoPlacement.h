@@ -14,6 +14,9 @@ struct VideoWindowRequest
 {
     QList<QRect> workAreas; // the available area of every screen
     QRect mainFrame;        // the main window with its frame; empty when it is not shown
+    // The part of the main window to leave in view above all (its playback
+    // controls) when the video window has to cover some of it; may be empty.
+    QRect keepInView;
     QSize clientSize;       // the client area wanted for the video
     QMargins frame;         // what the window manager adds around the client area
     bool keepAspect = true; // a size taken from the video shrinks with the video's aspect
@@ -30,7 +33,8 @@ QRect workAreaFor(const QList<QRect> &workAreas, const QRect &mainFrame);
 // The video window's frame rectangle: inside the work area of the main
 // window's screen, shrunk to fit when it is larger, and beside the main
 // window (right, left, below, above, in that order of choice) where there is
-// room; with no room anywhere, where it covers the least of the main window.
+// room; with no room anywhere, where it covers the least of the part to keep
+// in view, and then the least of the main window.
 // Centred when no main window on the screens is to be kept clear of. The
 // client area is the result less the request's frame margins.
 QRect placeVideoWindow(const VideoWindowRequest &request);

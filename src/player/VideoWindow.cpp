@@ -81,6 +81,8 @@ void TFo_Video::place(const QSize &client, bool keepAspect)
     const QWidget *main = m_mainWindow;
     if (main && main->isVisible() && !main->isMinimized()) {
         request.mainFrame = main->frameGeometry();
+        if (const QWidget *controls = m_controls; controls && controls->isVisible())
+            request.keepInView = QRect(controls->mapToGlobal(QPoint(0, 0)), controls->size());
         for (const QScreen *screen : QGuiApplication::screens())
             request.workAreas.append(screen->availableGeometry());
     } else {

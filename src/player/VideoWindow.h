@@ -18,8 +18,13 @@ public:
     explicit TFo_Video(QWidget *parent = nullptr);
     ~TFo_Video() override;
 
-    // The window to keep clear of, whose screen the video window opens on.
-    void setMainWindow(QWidget *mainWindow) { m_mainWindow = mainWindow; }
+    // The window to keep clear of, whose screen the video window opens on,
+    // and the part of it to leave in view when there is no room beside it.
+    void setMainWindow(QWidget *mainWindow, QWidget *controls = nullptr)
+    {
+        m_mainWindow = mainWindow;
+        m_controls = controls;
+    }
 
     uintptr_t nativeWindow() const override { return m_window; }
     QSize clientSize() const override;
@@ -46,6 +51,7 @@ private:
     std::atomic<int> m_width{0};
     std::atomic<int> m_height{0};
     QPointer<QWidget> m_mainWindow;
+    QPointer<QWidget> m_controls;
     bool m_placed = false;  // placed once: from then on a place the user chose is kept
     QRect m_normalGeometry; // before full screen, given back on leaving it
 };

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <ostream>
+#include <utility>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QRect &r, std::ostream *os)
@@ -35,6 +36,7 @@ struct Case
     bool keepAspect;
     std::optional<QPoint> current;
     QRect expected;
+    QRect keepInView = {};
 };
 
 long long overlap(const QRect &a, const QRect &b)
@@ -43,13 +45,21 @@ long long overlap(const QRect &a, const QRect &b)
     return r.isEmpty() ? 0 : (long long)r.width() * r.height();
 }
 
-// The least any position of the frame inside the area covers of the main window.
-long long leastOverlap(const QRect &area, const QSize &size, const QRect &main)
+// What a frame covers of the main window's part to keep in view, then of
+// the main window.
+using Cover = std::pair<long long, long long>;
+Cover coverOf(const QRect &frame, const Case &c)
 {
-    long long least = LLONG_MAX;
+    return {overlap(frame, c.keepInView), overlap(frame, c.mainFrame)};
+}
+
+// The least any position of the frame inside the area covers.
+Cover leastCover(const QRect &area, const QSize &size, const Case &c)
+{
+    Cover least{LLONG_MAX, LLONG_MAX};
     for (int y = area.top(); y + size.height() <= area.top() + area.height(); ++y)
         for (int x = area.left(); x + size.width() <= area.left() + area.width(); ++x)
-            least = std::min(least, overlap(QRect(QPoint(x, y), size), main));
+            least = std::min(least, coverOf(QRect(QPoint(x, y), size), c));
     return least;
 }
 
@@ -70,6 +80,13 @@ TEST(VideoPlacement, BesideTheMainWindowInsideItsScreensWorkArea)
          QRect(12, 472, 648, 512)},
         // No room on any side: in the corner that covers least of it.
         {"no room anywhere", one, QRect(100, 100, 1100, 800), video, true, {}, QRect(0, 0, 328, 272)},
+        // Double size and a main window of its design size near the middle
+        // of the screen: the corner that covers least of the main window,
+        // bottom right, would cover all of its playback controls.
+        {"no room, the controls stay in view", one, QRect(227, 200, 786, 583), QSize(640, 480), true, {},
+         QRect(0, 472, 648, 512), QRect(832, 504, 181, 279)},
+        {"no room, controls that cannot be cleared", one, QRect(100, 100, 1100, 800), QSize(1000, 700), true, {},
+         QRect(0, 0, 1008, 732), QRect(150, 150, 1000, 750)},
         // 1920 x 1080 shrinks to the work area's width with its aspect
         // (1272 x 715), and covers as little of the main window as it can.
         {"larger than the work area", one, QRect(100, 100, 600, 500), QSize(1920, 1080), true, {},
@@ -103,6 +120,7 @@ TEST(VideoPlacement, BesideTheMainWindowInsideItsScreensWorkArea)
         request.frame = kFrame;
         request.keepAspect = c.keepAspect;
         request.current = c.current;
+        request.keepInView = c.keepInView;
         const QRect placed = placeVideoWindow(request);
         EXPECT_EQ(placed, c.expected);
 
@@ -115,7 +133,7 @@ TEST(VideoPlacement, BesideTheMainWindowInsideItsScreensWorkArea)
             EXPECT_LE(std::abs(client.width() / wanted - client.height()), 1.0) << client.width() << "x" << client.height();
         }
         if (!c.mainFrame.isEmpty() && !c.current) {
-            EXPECT_EQ(overlap(placed, c.mainFrame), leastOverlap(area, placed.size(), c.mainFrame));
+            EXPECT_EQ(coverOf(placed, c), leastCover(area, placed.size(), c));
         }
     }
 }
