@@ -150,11 +150,11 @@ TEST(VideoWindow, OpensInDoubleSizeBesideTheMainWindowInsideTheWorkArea)
 
     const QRect available = video.screen()->availableGeometry();
     const QRect mainFrame = x.frameOf(mainWindow);
-    QRect frame;
-    QTRY_VERIFY((frame = x.frameOf(video)).size() == video.frameGeometry().size());
-    EXPECT_TRUE(available.contains(frame)) << "video " << frame.x() << ',' << frame.y() << ' ' << frame.width()
-                                           << 'x' << frame.height();
-    EXPECT_FALSE(frame.intersects(mainFrame));
+    ASSERT_FALSE(mainFrame.isEmpty());
+    QTRY_COMPARE(x.frameOf(video), video.frameGeometry());
+    const QRect frame = x.frameOf(video);
+    EXPECT_TRUE(available.contains(frame)) << testing::PrintToString(frame);
+    EXPECT_FALSE(frame.intersects(mainFrame)) << testing::PrintToString(frame);
 
     player->terminate();
     EXPECT_TRUE(TPlay::waitForAllClosed(10000));
