@@ -54,7 +54,7 @@ public:
     TFo_Kalvuno(const QString &profileFolder, const QStringList &arguments, QWidget *parent = nullptr);
     ~TFo_Kalvuno() override;
 
-    void setVideoWindow(TFo_Video *video) { m_video = video; }
+    void setVideoWindow(TFo_Video *video);
     // The first song, when main() could start it before the window existed.
     void setEarlyStart(kalvuno::EarlyStart early) { m_early = std::move(early); }
 

@@ -205,6 +205,15 @@ void TFo_Kalvuno::OpenPlaylistFile(const QString &path)
     m_playback.PlaySelectedEntry();
 }
 
+void TFo_Kalvuno::setVideoWindow(TFo_Video *video)
+{
+    m_video = video;
+    // It opens beside us, on our screen, and never over the playback controls
+    // when it can help it.
+    if (video)
+        video->setMainWindow(this, Pa_CtrlBase);
+}
+
 void TFo_Kalvuno::MV_VideoSizeClick(int mode)
 {
     m_videoMode = mode;
