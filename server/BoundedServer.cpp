@@ -71,6 +71,8 @@ public:
     void startRequest(Clock::time_point deadline) { m_headerDeadline = deadline; }
     void headersDone() { m_headerDeadline.reset(); }
     bool hasBuffered() const { return m_begin < m_end; }
+    // The request's headers did not all come within their time.
+    bool headersLate() const { return m_headerDeadline && Clock::now() >= *m_headerDeadline; }
 
     bool is_readable() const override { return hasBuffered() || waitFor(m_sock, POLLIN, readWaitMs()); }
     bool is_writable() const override { return waitFor(m_sock, POLLOUT, m_writeGapMs); }
@@ -162,7 +164,9 @@ bool BoundedServer::process_and_close_socket(socket_t sock)
         stream.startRequest(Clock::now() + m_headerLimit);
         bool closed = false;
         ok = process_request(stream, left == 1, closed, [&stream](httplib::Request &) { stream.headersDone(); });
-        if (!ok || closed)
+        // A client whose headers ran out of time got its 400 and goes: waiting
+        // for another request would give it a second term on the worker.
+        if (!ok || closed || stream.headersLate())
             break;
     }
     ::shutdown(sock, SHUT_RDWR);

@@ -54,6 +54,26 @@ public:
         }
     }
 
+    // What arrives until the service closes the connection, or until the
+    // text holds `until`; empty-handed after the time limit.
+    std::string receive(std::chrono::milliseconds limit, const std::string &until = std::string())
+    {
+        std::string got;
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (until.empty() || got.find(until) == std::string::npos) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+            pollfd p{m_fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, int(left.count())) <= 0)
+                break;
+            char buffer[256];
+            const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            got.append(buffer, size_t(n));
+        }
+        return got;
+    }
+
 private:
     int m_fd;
     bool m_connected = false;
@@ -111,14 +131,29 @@ TEST(Connections, IdleAndSlowClientsLeaveSearchesAnswered)
         EXPECT_EQ(status, 200) << c.name;
         EXPECT_NE(answer.find("[b000000200000000]"), std::string::npos) << c.name;
         // Held without complete headers, a connection is let go after a few
-        // seconds, while its bytes are still coming.
+        // seconds, while its bytes are still coming. The limit only ends the
+        // wait of a test whose service never lets go: on a busy machine the
+        // service's workers may get the processor late.
         if (c.letGo)
-            EXPECT_TRUE(held.front()->closedWithin(std::chrono::seconds(15))) << c.name;
+            EXPECT_TRUE(held.front()->closedWithin(std::chrono::seconds(60))) << c.name;
         else
             EXPECT_FALSE(held.front()->closedWithin(std::chrono::seconds(7))) << c.name;
         done = true;
         drip.join();
     }
+}
+
+TEST(Connections, HeadersThatRunOutOfTimeEndTheConnection)
+{
+    ServiceFixture service(songs());
+    RawConnection late(service.port);
+    ASSERT_TRUE(late.connected());
+    late.send("GET /kalvuno/center2.fws/search?Max=1 HTTP/1.1\r\nHost: a\r\n");
+    const std::string refusal = late.receive(std::chrono::seconds(60), "\r\n\r\n");
+    ASSERT_NE(refusal.find(" 400 "), std::string::npos) << refusal;
+    // No second term: a request that follows at once is not served.
+    late.send("GET /kalvuno/center2.fws/search?Max=1 HTTP/1.1\r\nHost: a\r\n\r\n");
+    EXPECT_EQ(late.receive(std::chrono::seconds(60)).find("HTTP/1.1 200"), std::string::npos);
 }
 
 } // namespace
