@@ -72,12 +72,28 @@ std::optional<CURLcode> finishedResult(CURLM *multi)
     return std::nullopt;
 }
 
+// A request that did not come to an answer says why in the diagnostics.
+void logFailure(CURL *easy, const Transfer &t, const char *error, std::chrono::steady_clock::duration took)
+{
+    if (!t.aborted && t.result == CURLE_OK)
+        return;
+    const char *url = nullptr;
+    curl().easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &url);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    if (t.aborted)
+        qInfo("kalvuno: request to %s aborted after %lld ms", url ? url : "?", static_cast<long long>(ms));
+    else
+        qWarning("kalvuno: request to %s failed after %lld ms: %s (%d)%s", url ? url : "?",
+                 static_cast<long long>(ms), *error ? error : "no transfer", int(t.result),
+                 curl().loaded ? "" : ", libcurl could not be loaded");
+}
+
 // Runs one prepared transfer to its end on the calling thread. libcurl never
 // blocks for long here: we wait in polls of at most kWaitSliceMs and call the
 // wait hook between them, so the window stays alive and an abort ends the wait
 // at once. Each call has its own multi handle, so the hook may start another
 // request while this one waits.
-Transfer perform(CURL *easy, const Waiting &waiting = {})
+Transfer runTransfer(CURL *easy, const Waiting &waiting)
 {
     Transfer t;
     if (waiting.ended()) {
@@ -120,6 +136,18 @@ Transfer perform(CURL *easy, const Waiting &waiting = {})
     }
     curl().multi_remove_handle(multi, easy);
     curl().multi_cleanup(multi);
+    return t;
+}
+
+// The same, and a failure goes to the diagnostics with its cause.
+Transfer perform(CURL *easy, const Waiting &waiting = {})
+{
+    char error[CURL_ERROR_SIZE] = {};
+    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, error);
+    const auto start = std::chrono::steady_clock::now();
+    const Transfer t = runTransfer(easy, waiting);
+    logFailure(easy, t, error, std::chrono::steady_clock::now() - start);
+    curl().easy_setopt(easy, CURLOPT_ERRORBUFFER, static_cast<char *>(nullptr));
     return t;
 }
 
