@@ -131,7 +131,7 @@ TEST(EndToEnd, PlaylistFileOnTheCommandLine)
     writeBytes(home.path("夜の部.pl"), *encodeCp932(QStringLiteral("[") + song + QStringLiteral("]\r\nTitle=一曲目\r\nMP3=") + song + QStringLiteral("\r\n")));
     TFo_Kalvuno w(profile, {home.path("夜の部.pl"), QStringLiteral("ignored.fvr")});
     w.show();
-    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QStringLiteral("Kalvuno - 一曲目"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QStringLiteral("Kalvuno - 一曲目"), kTryLimitMs);
     EXPECT_EQ(w.playlist().caption(), u"夜の部");
     EXPECT_EQ(w.playlist().loadedPlaylistPath(), home.path("夜の部.pl"));
     EXPECT_TRUE(w.playback().currentQuery.isEmpty());

@@ -220,7 +220,7 @@ TEST_F(MainWindowListsTest, AnOnTimerSearchFailureShowsOneBox)
             searchesDuringBox = int(messagebox::answeredTexts().size());
         });
         w.show();
-        QTRY_COMPARE_WITH_TIMEOUT(messagebox::answeredTexts().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messagebox::answeredTexts().size(), 1, kTryLimitMs);
         QTest::qWait(300);
         messagebox::setWhileOpen(nullptr);
         EXPECT_EQ(messagebox::answeredTexts().size(), 1) << "fired once, not again on later ticks";

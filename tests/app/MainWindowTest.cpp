@@ -205,11 +205,11 @@ TEST_F(MainWindowTest, MinimiseToTrayAndBack)
     QProcess trayer;
     trayer.start(QStringLiteral("trayer"), {});
     ASSERT_TRUE(trayer.waitForStarted()) << "trayer is needed for this test";
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), kTryLimitMs);
     {
         TFo_Kalvuno w(m_profile, {"/minimize"});
         w.show();
-        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), kTryLimitMs);
         EXPECT_TRUE(w.isTrayIconShown());
         w.restoreFromTray();
         EXPECT_TRUE(w.isVisible());
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, ATickInsideAMessageBoxOfATickStartsNothing)
             playerDuringBox = bool(w.playback().player());
             pendingAfterTicks = w.playback().pending.code;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(messagebox::answeredTexts().size(), 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(messagebox::answeredTexts().size(), 1, kTryLimitMs);
         messagebox::setWhileOpen(nullptr);
         EXPECT_TRUE(messagebox::answeredTexts().constFirst().startsWith(u"検索に失敗しました。"));
         EXPECT_FALSE(playerDuringBox) << "a nested tick started a player";

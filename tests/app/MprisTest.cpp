@@ -41,7 +41,7 @@ protected:
         m_program.setProcessEnvironment(m_env);
         m_program.start(QStringLiteral(KALVUNO_BINARY), {});
         ASSERT_TRUE(m_program.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(ctl({"status"}), QStringLiteral("Playing"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ctl({"status"}), QStringLiteral("Playing"), kTryLimitMs);
     }
     void TearDown() override
     {
@@ -98,7 +98,7 @@ TEST_F(MprisTest, RemoteControlActsLikeTheButtons)
 
     // A location handed over by URI joins the list and plays.
     ctl({"open", "file://" + m_tmp.path("s3.wav")});
-    QTRY_COMPARE_WITH_TIMEOUT(ctl({"metadata", "title"}), QStringLiteral("s3.wav"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ctl({"metadata", "title"}), QStringLiteral("s3.wav"), kTryLimitMs);
     EXPECT_EQ(ctl({"status"}), u"Playing");
 
     // Applets send it the way dbus-send does without --print-reply: as a
@@ -106,7 +106,7 @@ TEST_F(MprisTest, RemoteControlActsLikeTheButtons)
     QFile::copy(m_tmp.path("s1.wav"), m_tmp.path("sent.wav"));
     run("dbus-send", {"--session", "--dest=org.mpris.MediaPlayer2.kalvuno", "/org/mpris/MediaPlayer2",
                       "org.mpris.MediaPlayer2.Player.OpenUri", "string:file://" + m_tmp.path("sent.wav")});
-    QTRY_COMPARE_WITH_TIMEOUT(ctl({"metadata", "title"}), QStringLiteral("sent.wav"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ctl({"metadata", "title"}), QStringLiteral("sent.wav"), kTryLimitMs);
 }
 
 TEST_F(MprisTest, RepeatModeSurvivesAPlaylistRoundTrip)

@@ -363,7 +363,7 @@ TEST_F(WindowTest, HideNoFileAndTheCleanupRun)
     w.playlistPanel()->showSelection();
     w.PlaySelectedEntry();
     QMenu *help = w.findChild<QMenu *>("M_Help");
-    QTRY_COMPARE_WITH_TIMEOUT(help->title(), QStringLiteral("1 / 1  100%"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(help->title(), QStringLiteral("1 / 1  100%"), kTryLimitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!w.playback().player(), 40000);
     EXPECT_EQ(help->title(), QStringLiteral("1 / 4  25%"));
     EXPECT_EQ(w.cleanupRun().total(), 4);
@@ -393,7 +393,7 @@ TEST_F(WindowTest, TestingTheSongListPlaysIt)
     EXPECT_EQ(readBytes(profile + "Current.ini"), "\xEF\xBB\xBF" + list);
     EXPECT_EQ(w.playlist().keys(), QStringList{"0123456789abcdef"});
     EXPECT_EQ(w.activeSection(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QStringLiteral("Kalvuno - 私の曲"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.windowTitle(), QStringLiteral("Kalvuno - 私の曲"), kTryLimitMs);
     w.close();
 }
 

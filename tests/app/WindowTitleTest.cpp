@@ -67,14 +67,14 @@ TEST(WindowTitles, AsTheXServerShowsThem)
         TFo_Kalvuno w(profile, {});
         w.setVideoWindow(&video);
         w.show();
-        QTRY_COMPARE_WITH_TIMEOUT(xTitle(&w), QStringLiteral("Kalvuno - 夜の曲"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(xTitle(&w), QStringLiteral("Kalvuno - 夜の曲"), kTryLimitMs);
 
         w.StopPlayback();
         QTRY_COMPARE(xTitle(&w), QStringLiteral("Kalvuno "));
 
         w.playlist().select(1);
         w.PlaySelectedEntry();
-        QTRY_VERIFY_WITH_TIMEOUT(video.isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(video.isVisible(), kTryLimitMs);
         QTRY_COMPARE(xTitle(&video), QStringLiteral("映像の曲"));
         w.StopPlayback();
 

@@ -47,7 +47,7 @@ TEST(BrowserModuleMissing, TheWindowRunsWithoutTheWebViewAndSaysSoOnce)
     });
     w.resize(900, 700);
     w.show();
-    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, kTryLimitMs);
     EXPECT_TRUE(messages.first().contains(QStringLiteral("libkalvuno_browser.so"))) << qPrintable(messages.first());
     EXPECT_FALSE(module.error().isEmpty());
     EXPECT_EQ(w.browser(), nullptr);

@@ -134,8 +134,8 @@ protected:
         w->setBrowserEnabled(true);
         w->resize(900, 700);
         w->show();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(w->browser() && requests("/kalvuno/top.html") == 1, 20000); }();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!w->browser()->isBusy() && !view(*w)->title().isEmpty(), 20000); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(w->browser() && requests("/kalvuno/top.html") == 1, kTryLimitMs); }();
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(!w->browser()->isBusy() && !view(*w)->title().isEmpty(), kTryLimitMs); }();
         return w;
     }
     QString url(const char *path) const
@@ -219,42 +219,42 @@ TEST_F(BrowserWindowTest, MediaLinksTheUserFollowsAreAppendedAndPlayed)
 
     // The link under the pointer reaches the status bar.
     QTest::mouseMove(view(*w)->focusProxy(), QPoint(50, 20));
-    QTRY_VERIFY_WITH_TIMEOUT(w->statusBar()->currentMessage().contains(QStringLiteral("song.MP3")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->statusBar()->currentMessage().contains(QStringLiteral("song.MP3")), kTryLimitMs);
 
     click(*w, QPoint(50, 20));
-    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), 1, kTryLimitMs);
     const QString song = url("/dir/song.MP3");
     EXPECT_EQ(w->playlist().keys(), QStringList { song });
     EXPECT_EQ(w->playlist().value(0, u"Title"), QStringLiteral("song.MP3"));
     EXPECT_EQ(w->playlist().value(0, u"Artist"), QStringLiteral("Unknown"));
     EXPECT_EQ(w->playlist().value(0, u"MP3"), song);
     EXPECT_EQ(w->playlist().value(0, u"Home"), top);
-    QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), song, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), song, kTryLimitMs);
     EXPECT_EQ(w->browser()->location().toString(), top);
 
     // A link for a new window goes through the same rule and opens none.
     click(*w, QPoint(50, 70));
-    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), 2, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), 2, kTryLimitMs);
     EXPECT_EQ(w->playlist().keys().last(), url("/dir/blank.mp3"));
-    QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), url("/dir/blank.mp3"), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), url("/dir/blank.mp3"), kTryLimitMs);
     EXPECT_EQ(w->browser()->location().toString(), top) << "no window opened, the page stayed";
 
     // Followed inside a frame: the same.
     click(*w, QPoint(40, 340));
-    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), 3, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), 3, kTryLimitMs);
     EXPECT_EQ(w->playlist().keys().last(), url("/dir/inframe.mp3"));
     EXPECT_EQ(w->playlist().value(2, u"Home"), top);
     EXPECT_EQ(w->browser()->location().toString(), top);
 
     // A download is the desktop browser's business.
     click(*w, QPoint(50, 170));
-    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl> { QUrl(url("/dir/archive.zip")) }, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl> { QUrl(url("/dir/archive.zip")) }, kTryLimitMs);
     EXPECT_TRUE(w->statusBar()->currentMessage().contains(QStringLiteral("archive.zip")));
     EXPECT_EQ(w->playlist().count(), 3);
 
     // A link whose extension is .html is a page.
     click(*w, QPoint(50, 120));
-    QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/dir/list.mp3.html"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/dir/list.mp3.html"), kTryLimitMs);
     EXPECT_EQ(w->playlist().count(), 3);
     w->close();
 }
@@ -292,21 +292,21 @@ TEST_F(BrowserWindowTest, LinksInFramesAndPopUps)
             m_opened.clear();
             const QString page = url(c.page);
             w->Bu_GoClick(page);
-            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), page, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), page, kTryLimitMs);
             if (c.click) {
                 click(*w, elementCentre(*w, QString::fromLatin1(c.click)));
                 if (c.added)
-                    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), entries + 1, 10000);
+                    QTRY_COMPARE_WITH_TIMEOUT(w->playlist().count(), entries + 1, kTryLimitMs);
                 if (c.opened)
-                    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl> { QUrl(url(c.opened)) }, 10000);
+                    QTRY_COMPARE_WITH_TIMEOUT(m_opened, QList<QUrl> { QUrl(url(c.opened)) }, kTryLimitMs);
             }
             if (std::string_view(c.page).starts_with("/f/popup-"))
-                QTRY_COMPARE_WITH_TIMEOUT(view(*w)->title(), QStringLiteral("settled"), 10000);
+                QTRY_COMPARE_WITH_TIMEOUT(view(*w)->title(), QStringLiteral("settled"), kTryLimitMs);
             EXPECT_EQ(w->playlist().count(), entries + (c.added ? 1 : 0));
             if (c.added) {
                 EXPECT_EQ(w->playlist().keys().last(), url(c.added));
                 EXPECT_EQ(w->playlist().value(entries, u"Home"), page);
-                QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), url(c.added), 2000);
+                QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), url(c.added), kTryLimitMs);
             }
             EXPECT_EQ(m_opened, c.opened ? QList<QUrl> { QUrl(url(c.opened)) } : QList<QUrl>());
             EXPECT_EQ(requests("/f/opened.html"), popUpShown) << "no pop-up is shown in the program";
@@ -314,8 +314,8 @@ TEST_F(BrowserWindowTest, LinksInFramesAndPopUps)
 
             // The way back leads to the page before, not to this one again.
             w->browserBar()->Bu_Back->click();
-            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), before, 10000);
-            QTRY_VERIFY_WITH_TIMEOUT(!w->browser()->isBusy(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), before, kTryLimitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->browser()->isBusy(), kTryLimitMs);
             EXPECT_EQ(w->browser()->location().toString(), before);
         }();
     w->close();
@@ -342,7 +342,7 @@ TEST_F(BrowserWindowTest, ProgramNavigationRules)
     // Enter in the box goes there; back follows the history.
     bar->Ed_Address->setText(url("/other.html"));
     QTest::keyClick(bar->Ed_Address, Qt::Key_Return);
-    QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/other.html"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/other.html"), kTryLimitMs);
     QTRY_VERIFY(bar->Bu_Back->isEnabled());
     EXPECT_FALSE(bar->Bu_Next->isEnabled());
 
@@ -353,7 +353,7 @@ TEST_F(BrowserWindowTest, ProgramNavigationRules)
             { QStringLiteral("Home"), QStringLiteral("javascript:alert(1)") } });
     w->playlist().select(0);
     w->PlaySelectedEntry();
-    QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/kalvuno/top.html"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/kalvuno/top.html"), kTryLimitMs);
 
     // A refused connection ends on the local not-found page, which shows no address.
     QTcpServer closed;
@@ -361,15 +361,15 @@ TEST_F(BrowserWindowTest, ProgramNavigationRules)
     const quint16 port = closed.serverPort();
     closed.close();
     w->Bu_GoClick(QStringLiteral("http://127.0.0.1:%1/gone.html").arg(port));
-    QTRY_VERIFY_WITH_TIMEOUT(w->browser()->location().fileName() == QStringLiteral("notfound.html"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->browser()->location().fileName() == QStringLiteral("notfound.html"), kTryLimitMs);
     EXPECT_TRUE(w->browser()->location().isLocalFile());
     w->setFocus();
     QTRY_COMPARE(bar->Ed_Address->text(), QString());
 
     // Help, straight from the menu.
     w->findChild<QAction *>(QStringLiteral("MH_Contents"))->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(w->browser()->location().fileName() == QStringLiteral("index.html"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(view(*w)->title().contains(QStringLiteral("ヘルプ")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->browser()->location().fileName() == QStringLiteral("index.html"), kTryLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(view(*w)->title().contains(QStringLiteral("ヘルプ")), kTryLimitMs);
 
     // Not a web page: nowhere to go.
     w->Bu_GoClick(QStringLiteral("file:///etc/passwd"));
@@ -386,8 +386,8 @@ TEST_F(BrowserWindowTest, PlayAllTakesThePagesLinksAndPlaysTheFirst)
 {
     auto w = openWindow();
     w->Bu_GoClick(url("/dir/three.html"));
-    QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/dir/three.html"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->browser()->isBusy(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->browser()->location().toString(), url("/dir/three.html"), kTryLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->browser()->isBusy(), kTryLimitMs);
     w->playlist().appendEntry(QStringLiteral("old"), { { QStringLiteral("Title"), QStringLiteral("old") } });
 
     w->browserBar()->Bu_Play->click();
@@ -397,7 +397,7 @@ TEST_F(BrowserWindowTest, PlayAllTakesThePagesLinksAndPlaysTheFirst)
     EXPECT_EQ(w->playlist().value(2, u"Home"), url("/dir/three.html"));
     // One write for the whole page: the file holds what the list shows.
     EXPECT_EQ(IniFile(w->playlist().path()).sectionNames(), expected);
-    QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), expected.first(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(w->playback().currentKey(), expected.first(), kTryLimitMs);
 
     // The page shown, in the desktop's browser.
     w->browserBar()->Bu_Browser->click();
@@ -443,13 +443,13 @@ TEST(BrowserServiceTopPage, ItsLinksPlayOneByOneOrAllTogether)
     w.setBrowserEnabled(true);
     w.resize(900, 700);
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(w.browser() && view(w)->title() == QStringLiteral("Kalvuno 新着曲"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.browser() && view(w)->title() == QStringLiteral("Kalvuno 新着曲"), kTryLimitMs);
     EXPECT_EQ(w.playlist().count(), 0) << "the page alone adds nothing";
 
     w.browserBar()->Bu_Play->click();
     EXPECT_EQ(w.playlist().keys(), (QStringList { media(1), media(2), media(3) }));
-    QTRY_COMPARE_WITH_TIMEOUT(w.playback().currentKey(), media(1), 2000);
-    QTRY_VERIFY_WITH_TIMEOUT(w.playback().player() && w.playback().player()->State == 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.playback().currentKey(), media(1), kTryLimitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w.playback().player() && w.playback().player()->State == 1, kTryLimitMs);
 
     // Its first link, followed in the page (the heading comes first, then the list).
     bool found = false;
@@ -466,7 +466,7 @@ TEST(BrowserServiceTopPage, ItsLinksPlayOneByOneOrAllTogether)
     QWidget *surface = view(w)->focusProxy();
     QTest::mouseMove(surface, link);
     QTest::mouseClick(surface, Qt::LeftButton, {}, link);
-    QTRY_COMPARE_WITH_TIMEOUT(w.playlist().count(), 4, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.playlist().count(), 4, kTryLimitMs);
     EXPECT_EQ(w.playlist().keys().last(), media(1));
     EXPECT_EQ(w.playlist().value(3, u"Artist"), QStringLiteral("Unknown"));
     EXPECT_EQ(w.browser()->location().toString(), top);

@@ -145,7 +145,7 @@ TEST(VideoWindow, OpensInDoubleSizeBesideTheMainWindowInsideTheWorkArea)
     const int modeBefore = TPlayGst::videoMode();
     TPlayGst::setVideoMode(2);
     auto player = TPlay::create<TPlayGst>(avi, &video, QStringLiteral("映像の曲"));
-    QTRY_VERIFY_WITH_TIMEOUT(video.isVisible() && video.size() == QSize(640, 480), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(video.isVisible() && video.size() == QSize(640, 480), kTryLimitMs);
     TPlayGst::setVideoMode(modeBefore);
 
     const QRect available = video.screen()->availableGeometry();

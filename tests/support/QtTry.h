@@ -9,6 +9,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+// How long a wait without a limit of its own may last. Only a safety net:
+// the wait ends as soon as its condition holds, so it may be generous enough
+// for a sanitizer build on a loaded two-core machine.
+inline constexpr int kTryLimitMs = 30000;
+
 #undef QTRY_VERIFY_WITH_TIMEOUT
 #undef QTRY_VERIFY
 #undef QTRY_COMPARE_WITH_TIMEOUT
@@ -19,10 +24,10 @@
         static_cast<void>(QTest::qWaitFor([&]() -> bool { return bool(expr); }, timeoutMs));                                             \
         ASSERT_TRUE(expr) << "still false after " << (timeoutMs) << " ms";                                             \
     } while (false)
-#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, 5000)
+#define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kTryLimitMs)
 #define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeoutMs)                                                         \
     do {                                                                                                               \
         static_cast<void>(QTest::qWaitFor([&]() -> bool { return (actual) == (expected); }, timeoutMs));                                 \
         ASSERT_EQ(actual, expected) << "after " << (timeoutMs) << " ms";                                               \
     } while (false)
-#define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, 5000)
+#define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, kTryLimitMs)
