@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git curl wrk time python3
   clang llvm libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-tools-dev qt6-l10n-tools
-  libqt6opengl6-dev libgl-dev libxkbcommon-dev
+  libqt6opengl6-dev libgl-dev libxkbcommon-dev libxcb1-dev
   qt6-qpa-plugins qt6-gtk-platformtheme
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad

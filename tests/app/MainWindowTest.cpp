@@ -28,6 +28,17 @@ using namespace kalvuno;
 
 namespace {
 
+// The next modal dialog, once it shows, tells its title and is closed by Escape.
+void escapeNextModal(QString &title)
+{
+    QTimer::singleShot(100, [&title] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        title = dialog ? dialog->windowTitle() : QString();
+        if (dialog)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+}
+
 // A profile folder and home of its own for every test.
 class MainWindowTest : public ::testing::Test
 {
@@ -346,12 +357,7 @@ TEST_F(MainWindowTest, ListSectionsAndTheStatusBar)
     EXPECT_EQ(about->text(), u"バージョン情報(&A)...");
     EXPECT_EQ(about->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
     QString aboutTitle;
-    QTimer::singleShot(100, [&] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        aboutTitle = dialog ? dialog->windowTitle() : QString();
-        if (dialog)
-            QTest::keyClick(dialog, Qt::Key_Escape);
-    });
+    escapeNextModal(aboutTitle);
     about->trigger();
     EXPECT_EQ(aboutTitle, u"バージョン情報");
 
@@ -423,12 +429,7 @@ TEST_F(MainWindowTest, TheMenusCtrlAWinsOverTheSearchBox)
     edit->setText(QStringLiteral("abc"));
     edit->setFocus();
     QString aboutTitle;
-    QTimer::singleShot(100, [&] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        aboutTitle = dialog ? dialog->windowTitle() : QString();
-        if (dialog)
-            QTest::keyClick(dialog, Qt::Key_Escape);
-    });
+    escapeNextModal(aboutTitle);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTRY_COMPARE(aboutTitle, QStringLiteral("バージョン情報"));
     EXPECT_EQ(edit->selectedText(), QString()) << "the box selected its text instead";
