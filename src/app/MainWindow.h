@@ -201,6 +201,7 @@ private:
     QMenu *MF_File = nullptr;
     QAction *MF_Exit = nullptr;
     QLabel *m_statusText = nullptr;
+    QTimer *m_statusReset = nullptr; // gives the status text back to "Ready"
     PlaylistPanel *m_playlistPanel = nullptr;
     ListSection *m_favoritesSection = nullptr;
     ListSection *m_playlistsSection = nullptr;

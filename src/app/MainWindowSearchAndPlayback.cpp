@@ -21,6 +21,7 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace kalvuno;
@@ -256,8 +257,16 @@ void TFo_Kalvuno::setCaption(const QString &caption)
 
 void TFo_Kalvuno::showOpenFailure(const QString &title, OpenFailure why)
 {
-    statusBar()->showMessage(QStringLiteral("「%1」を開けませんでした: %2").arg(title, openFailureText(why)),
-                             kOpenFailureShownMs);
+    // In the status bar's own text rather than as a message: a hint that
+    // comes and goes meanwhile (a web view appearing under the pointer is
+    // one) would end a message, but the text is there again after it.
+    m_statusText->setText(QStringLiteral("「%1」を開けませんでした: %2").arg(title, openFailureText(why)));
+    if (!m_statusReset) {
+        m_statusReset = new QTimer(this);
+        m_statusReset->setSingleShot(true);
+        connect(m_statusReset, &QTimer::timeout, this, [this] { m_statusText->setText(QStringLiteral("Ready")); });
+    }
+    m_statusReset->start(kOpenFailureShownMs);
 }
 
 void TFo_Kalvuno::showList() { m_playlistPanel->refresh(); }
