@@ -17,6 +17,9 @@ namespace {
 
 // Stalls in these tests last one second, not thirty.
 constexpr uint32_t kLimitMs = 1000;
+// How long a stalling server holds its answer back: a request that ends well
+// before it was ended by the time limit, however busy the machine.
+constexpr int kStallMs = 20000;
 
 QString local(const RawHttpServer &server, const char *path)
 {
@@ -83,13 +86,13 @@ TEST_F(TransportTest, StalledGetEndsAtTheDeadlineWithWhatArrived)
 {
     RawHttpServer server([&](int fd, const std::string &) {
         RawHttpServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\nfirst\r\nsecond\r\n");
-        server.pause(5000);
+        server.pause(kStallMs);
     });
     QStringList lines;
     QElapsedTimer timer;
     timer.start();
     ASSERT_TRUE(http.GetLines(lines, local(server, "/slow")));
-    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_LT(timer.elapsed(), kStallMs / 2);
     EXPECT_EQ(lines, (QStringList{"first", "second"}));
 }
 
@@ -163,7 +166,7 @@ TEST_F(TransportTest, AnIncompleteDownloadLeavesNoFileAndKeepsTheOlderCopy)
         {"a stall",
          [](RawHttpServer &server, int fd) {
              RawHttpServer::send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10000\r\n\r\n" + std::string(3000, 'p'));
-             server.pause(5000);
+             server.pause(kStallMs);
          },
          {}},
         {"an announced length beyond the cap",
@@ -187,7 +190,7 @@ TEST_F(TransportTest, AnIncompleteDownloadLeavesNoFileAndKeepsTheOlderCopy)
             QElapsedTimer timer;
             timer.start();
             EXPECT_FALSE(http.DownloadToFile(tmp.path("s.mp3"), local(server, "/s.mp3"), c.options)) << c.what;
-            EXPECT_LT(timer.elapsed(), 4000) << c.what;
+            EXPECT_LT(timer.elapsed(), kStallMs / 2) << c.what;
             const QStringList left = QDir(tmp.dir.path()).entryList(QDir::Files | QDir::Hidden);
             if (older) {
                 EXPECT_EQ(left, QStringList{"s.mp3"}) << c.what;
@@ -290,12 +293,12 @@ TEST_F(TransportTest, PostSendsExactlyWhatTheServiceExpects)
 
 TEST_F(TransportTest, PostToAHangingServerEndsAtTheTimeLimit)
 {
-    RawHttpServer server([&](int, const std::string &) { server.pause(5000); });
+    RawHttpServer server([&](int, const std::string &) { server.pause(kStallMs); });
     http.setAddressing(ServiceAddressing::forHost(QStringLiteral("127.0.0.1:%1").arg(server.port()), "/kalvuno/center2.fws"));
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(http.PostToService("x", "/send"));
-    EXPECT_LT(timer.elapsed(), 4000);
+    EXPECT_LT(timer.elapsed(), kStallMs / 2);
 }
 
 TEST_F(TransportTest, ServiceQueriesCarryTypedValuesSafely)

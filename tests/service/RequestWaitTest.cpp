@@ -232,7 +232,7 @@ TEST_F(RequestWaitTest, RequestsOfOtherThreadsRunWithoutTheHookAndTheBusyScope)
         }
         EXPECT_TRUE(done) << c.what;
         EXPECT_FALSE(ok) << c.what;
-        EXPECT_LT(timer.elapsed(), 1500) << c.what;
+        EXPECT_LT(timer.elapsed(), kPromptMs) << c.what;
         EXPECT_EQ(hookCalls, 0) << c.what;
         EXPECT_FALSE(busySeen) << c.what;
         EXPECT_FALSE(QFileInfo::exists(tmp.path("song.mp3"))) << c.what;
