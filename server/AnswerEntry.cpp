@@ -20,7 +20,7 @@ std::string answerEntry(const Song &s, const std::string &headCp932, const std::
                         const uint8_t (&ranks)[kAnsweredRanks], const std::string &hostPort)
 {
     const std::string where = toCp932(absoluteLocation(s.media, hostPort));
-    const std::string home = homeCp932.rfind('/', 0) == 0 ? toCp932("http://" + hostPort) + homeCp932 : homeCp932;
+    const std::string home = absoluteLocation(homeCp932, toCp932(hostPort));
     std::string entry = "[" + (s.web ? where : s.id) + "]\r\n" + headCp932 + "MP3=" + where + "\r\nHome=" + home
         + "\r\nMP3Count=" + std::to_string(s.plays) + "\r\nRank=";
     for (uint8_t rank : ranks) {

@@ -78,6 +78,23 @@ bool parseHex8(std::string_view text, size_t &value)
     return true;
 }
 
+// One song of a page: a link to its media, then what the line says after it.
+std::string songLink(const Song &s, const std::string &hostPort, const std::string &after)
+{
+    return "<li><a href=\"" + htmlEscape(absoluteLocation(s.media, hostPort)) + "\">" + htmlEscape(s.title) + "</a>"
+        + after + "</li>\n";
+}
+
+// A page of the service in UTF-8; its title and body are HTML already.
+Reply htmlPage(const std::string &title, const std::string &body)
+{
+    Reply r;
+    r.contentType = "text/html; charset=UTF-8";
+    r.body = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"UTF-8\"><title>" + title
+        + "</title></head>\n<body>\n" + body + "</body></html>\n";
+    return r;
+}
+
 } // namespace
 
 LibraryService::LibraryService(LibraryStore &store, std::function<int32_t()> today)
@@ -249,18 +266,11 @@ Reply LibraryService::topPage(const std::string &hostPort)
     std::string links;
     for (Kind kind : {Kind::Mp3, Kind::Wav, Kind::Mid, Kind::Mpg}) {
         links += std::string("<h2>") + kindName(kind) + "</h2>\n<ul>\n";
-        for (const Song &s : m_store.newest(kind, 100)) {
-            links += "<li><a href=\"" + htmlEscape(absoluteLocation(s.media, hostPort)) + "\">" + htmlEscape(s.title)
-                + "</a> - " + htmlEscape(s.artist) + "</li>\n";
-        }
+        for (const Song &s : m_store.newest(kind, 100))
+            links += songLink(s, hostPort, " - " + htmlEscape(s.artist));
         links += "</ul>\n";
     }
-    Reply r;
-    r.contentType = "text/html; charset=UTF-8";
-    r.body = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"UTF-8\"><title>Kalvuno 新着曲</title></head>\n"
-             "<body>\n<h1>Kalvuno 新着曲</h1>\n"
-        + links + "</body></html>\n";
-    return r;
+    return htmlPage("Kalvuno 新着曲", "<h1>Kalvuno 新着曲</h1>\n" + links);
 }
 
 Reply LibraryService::artistPage(const std::string &path, const std::string &hostPort)
@@ -271,13 +281,8 @@ Reply LibraryService::artistPage(const std::string &path, const std::string &hos
     const std::string artist = htmlEscape(songs.front().artist);
     std::string links;
     for (const Song &s : songs)
-        links += "<li><a href=\"" + htmlEscape(absoluteLocation(s.media, hostPort)) + "\">" + htmlEscape(s.title)
-            + "</a> (" + htmlEscape(s.genre) + ")</li>\n";
-    Reply r;
-    r.contentType = "text/html; charset=UTF-8";
-    r.body = "<!DOCTYPE html>\n<html lang=\"ja\"><head><meta charset=\"UTF-8\"><title>" + artist
-        + "</title></head>\n<body>\n<h1>" + artist + "</h1>\n<ul>\n" + links + "</ul>\n</body></html>\n";
-    return r;
+        links += songLink(s, hostPort, " (" + htmlEscape(s.genre) + ")");
+    return htmlPage(artist, "<h1>" + artist + "</h1>\n<ul>\n" + links + "</ul>\n");
 }
 
 } // namespace kalvuno::server
