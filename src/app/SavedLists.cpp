@@ -12,7 +12,6 @@
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <sys/stat.h>
 
 namespace kalvuno {
@@ -91,12 +90,12 @@ SaveListResult saveListCopy(const QString &currentList, const QString &path, int
             copy.writeString(section, u"MP3Count", u"--");
         written = batch.commit();
     }
-    if (!written)
+    // The temporary file is private to us (0600); renamed into place it would
+    // take that mode to the list. The copy replaces the target as atomically
+    // and keeps the mode of the list it saves over, or gives a new one the
+    // mode the user's umask asks for.
+    if (!written || !copyFileOver(temporary.fileName(), path))
         return SaveListResult::WriteFailed;
-    // rename(2) replaces the target in one step; QFile::rename would not replace it.
-    if (std::rename(QFile::encodeName(temporary.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-        return SaveListResult::WriteFailed;
-    temporary.setAutoRemove(false);
     return SaveListResult::Saved;
 }
 

@@ -4,7 +4,9 @@
 #include "TempDir.h"
 
 #include <QDir>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kalvuno;
 
@@ -74,6 +76,48 @@ TEST(SavedLists, SavedCopyHasNoPlayCountsAndReplacesAtOnce)
     EXPECT_EQ(readBytes(current), readBytes(target));
     EXPECT_FALSE(copyFileOver(tmp.path("playlists/none.pl"), current));
     EXPECT_EQ(readBytes(current), readBytes(target));
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Every way a file of the profile is saved over keeps the mode the file had,
+// and a new file gets the mode the umask gives, never a temporary file's 0600.
+TEST(SavedLists, SavesKeepTheModeOfTheFileTheyReplace)
+{
+    TempDir tmp;
+    const QString current = tmp.path("Current.ini");
+    writeBytes(current, "[aaaaaaaaaaaaaaaa]\r\nTitle=A\r\nMP3Count=3\r\n");
+    QDir().mkpath(tmp.path("playlists"));
+    const mode_t oldMask = ::umask(022);
+    const struct
+    {
+        const char *what;
+        QString path;
+        std::function<bool(const QString &)> save;
+    } rows[] = {
+        {"saved playlist", tmp.path("playlists/朝.pl"),
+         [&](const QString &p) { return saveListCopy(current, p) == SaveListResult::Saved; }},
+        {"playlist opened as the current one", tmp.path("Opened.ini"),
+         [&](const QString &p) { return copyFileOver(current, p); }},
+        {"configuration", tmp.path("Kalvuno.ini"),
+         [](const QString &p) { return IniFile(p).writeInteger(u"General", u"RepeatMode", 2); }},
+    };
+    for (const auto &r : rows) {
+        for (const mode_t mode : {mode_t(0644), mode_t(0640), mode_t(0664)}) {
+            writeBytes(r.path, "[old]\r\n");
+            ::chmod(QFile::encodeName(r.path).constData(), mode);
+            ASSERT_TRUE(r.save(r.path)) << r.what;
+            EXPECT_EQ(modeOf(r.path), mode) << r.what << " saved over a file of mode " << std::oct << mode;
+        }
+        QFile::remove(r.path);
+        ASSERT_TRUE(r.save(r.path)) << r.what;
+        EXPECT_EQ(modeOf(r.path), mode_t(0644)) << r.what << " as a new file";
+    }
+    ::umask(oldMask);
 }
 
 } // namespace
