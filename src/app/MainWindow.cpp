@@ -329,6 +329,7 @@ void TFo_Kalvuno::FormCreate(const QStringList &arguments)
 {
     seedRandomFromClock();
     ensureFolder(m_paths.profile);
+    messagebox::setClosing(false);
 
     m_tray = new TrayIcon(windowIcon(), this);
     connect(m_tray, &TrayIcon::leftClicked, this, &TFo_Kalvuno::restoreFromTray);
@@ -495,6 +496,9 @@ void TFo_Kalvuno::closeEvent(QCloseEvent *event)
     }
     m_closing = true;
     m_closed = true;
+    // What the close work cannot save is lost either way; a box asking the
+    // user to acknowledge it would keep the program from ending.
+    messagebox::setClosing(true);
     FormClose();
     event->accept();
     // The program ends with its main window, also when the window was hidden in the tray.
@@ -526,6 +530,7 @@ void TFo_Kalvuno::requestClose()
 {
     m_closing = true;
     HttpTransport::abortAll();
+    messagebox::setClosing(true);
     messagebox::dismissAll();
     closeWhenUnwound();
 }
@@ -535,6 +540,9 @@ void TFo_Kalvuno::closeWhenUnwound()
     if (m_closed)
         return;
     if (isNested()) {
+        // A dialog that a handler opened on its way out after the request
+        // goes too.
+        messagebox::dismissAll();
         QTimer::singleShot(10, this, &TFo_Kalvuno::closeWhenUnwound);
         return;
     }

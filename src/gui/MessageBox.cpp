@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 
 #include <QApplication>
+#include <cstdio>
 
 namespace kalvuno::messagebox {
 
@@ -8,6 +9,7 @@ namespace {
 QList<QMessageBox::StandardButton> g_answers;
 QStringList g_answeredTexts;
 std::function<void()> g_whileOpen;
+bool g_closing = false;
 
 // The button a box's user would press to get away without a choice.
 QMessageBox::StandardButton dismissingButton(QMessageBox::StandardButtons buttons)
@@ -25,6 +27,10 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
 {
     QString shown = text;
     shown.replace(u'\r', u'\n');
+    if (g_closing) {
+        std::fprintf(stderr, "kalvuno: %s\n", qPrintable(shown));
+        return dismissingButton(buttons);
+    }
     if (!g_answers.isEmpty()) {
         g_answeredTexts.append(shown);
         const QMessageBox::StandardButton answer = g_answers.takeFirst();
@@ -58,6 +64,8 @@ void dismissAll()
             return; // it refused to go; never spin
     }
 }
+
+void setClosing(bool closing) { g_closing = closing; }
 
 void setWhileOpen(std::function<void()> events) { g_whileOpen = std::move(events); }
 

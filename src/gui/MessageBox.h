@@ -28,6 +28,11 @@ void showWriteError(QWidget *parent, const QString &path);
 // user would with Cancel (or No); a dialog's unsaved edits are dropped.
 void dismissAll();
 
+// Once the program has been asked to close, nothing may wait for a user who
+// is not there any more: every box asked for is answered at once with the
+// button that gets away without a choice, and its text goes to stderr.
+void setClosing(bool closing);
+
 // For tests: the boxes that follow are answered with these buttons, without
 // being shown, while answers remain.
 void setNextAnswers(const QList<QMessageBox::StandardButton> &answers);

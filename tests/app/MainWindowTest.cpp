@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
+#include <functional>
 #include <QProcess>
 #include <QAction>
 #include <QStatusBar>
@@ -169,19 +170,35 @@ TEST_F(MainWindowTest, DestroyDeletesTheWorkingPlaylist)
     EXPECT_FALSE(QFile::exists(m_profile + QStringLiteral("Current.ini")));
 }
 
-TEST_F(MainWindowTest, UnwritableSettingsShowTheErrorAndTheProgramGoesOn)
+// A write that fails while the window is open is shown; one that fails
+// while it closes is only logged: a box then would keep the program from
+// ending, however the close was asked for.
+TEST_F(MainWindowTest, UnwritableSettingsShowTheErrorWhileOpenAndNeverHoldUpTheClose)
 {
     // A folder in the place of the file: no process, root included, can replace it.
     QDir().mkpath(ini());
-    messagebox::setNextAnswers({QMessageBox::Ok, QMessageBox::Ok});
+    const QString expected = ini() + QStringLiteral(" に書き込めません");
+    const struct
     {
+        const char *how;
+        std::function<void(TFo_Kalvuno &)> close;
+    } ways[] = {
+        {"window close", [](TFo_Kalvuno &w) { w.close(); }},
+        {"File menu", [](TFo_Kalvuno &w) { w.findChild<QAction *>(QStringLiteral("MF_Exit"))->trigger(); }},
+        {"close request", [](TFo_Kalvuno &w) { w.requestClose(); }},
+    };
+    for (const auto &way : ways) {
+        messagebox::clearAnsweredTexts();
+        messagebox::setNextAnswers({QMessageBox::Ok, QMessageBox::Ok});
         TFo_Kalvuno w(m_profile, {});
         w.show(); // the first-run set-up cannot write
         EXPECT_FALSE(w.isFirstShow());
-        w.close(); // nor can the placement be saved
+        EXPECT_EQ(messagebox::answeredTexts(), QStringList{expected}) << way.how;
+        way.close(w); // nor can the placement be saved
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), kTryLimitMs);
+        EXPECT_EQ(messagebox::answeredTexts(), QStringList{expected}) << way.how << ": no box at the close";
     }
-    const QString expected = ini() + QStringLiteral(" に書き込めません");
-    EXPECT_EQ(messagebox::answeredTexts(), (QStringList{expected, expected}));
+    messagebox::setNextAnswers({});
 }
 
 TEST_F(MainWindowTest, ExitMenuClosesTheWindow)

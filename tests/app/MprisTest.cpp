@@ -1,69 +1,17 @@
 #include "IniFile.h"
-#include "TempDir.h"
-
-#include <QProcess>
-#include <QProcessEnvironment>
-#include "QtTry.h"
-#include <gtest/gtest.h>
+#include "RunningProgram.h"
 
 namespace {
 
-// The real program on a private session bus, driven by playerctl and gdbus.
-class MprisTest : public ::testing::Test
+class MprisTest : public RunningProgram
 {
 protected:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "needs an X display (run under xvfb-run)";
-        m_bus.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
-        ASSERT_TRUE(m_bus.waitForReadyRead(5000)) << "dbus-daemon is needed";
-        const QString address = QString::fromUtf8(m_bus.readLine()).trimmed();
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert("DBUS_SESSION_BUS_ADDRESS", address);
-        m_env.insert("KALVUNO_HOME", m_tmp.path("profile"));
-        m_env.insert("HOME", m_tmp.dir.path());
-        m_env.insert("KALVUNO_AUDIO_SINK", "fakesink sync=true");
-        // No web view: its start page would go to a service no test started.
-        m_env.insert("KALVUNO_NO_BROWSER", "1");
-        QDir().mkpath(m_tmp.path("profile"));
-        writeBytes(m_tmp.path("profile/Kalvuno.ini"), "[General]\r\nSetup=1\r\nBrowse=0\r\nRepeatMode=3\r\n");
-        // A list left from before: it loads at start and its first song plays.
-        QByteArray list;
-        for (int i = 1; i <= 3; ++i) {
-            const QString song = m_tmp.path(QStringLiteral("s%1.wav").arg(i));
-            QProcess::execute("gst-launch-1.0", {"-q", "audiotestsrc", "num-buffers=400", "!",
-                                                 "audio/x-raw,rate=22050,channels=1", "!", "wavenc", "!", "filesink",
-                                                 "location=" + song});
-            list += QStringLiteral("[%1]\r\nTitle=Song %2\r\nArtist=Band %2\r\nMP3=%1\r\n").arg(song).arg(i).toUtf8();
-        }
-        writeBytes(m_tmp.path("profile/Current.ini"), list);
-        m_program.setProcessEnvironment(m_env);
-        m_program.start(QStringLiteral(KALVUNO_BINARY), {});
-        ASSERT_TRUE(m_program.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(ctl({"status"}), QStringLiteral("Playing"), kTryLimitMs);
+        RunningProgram::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            startProgram();
     }
-    void TearDown() override
-    {
-        m_program.terminate();
-        m_program.waitForFinished(5000);
-        m_bus.kill();
-        m_bus.waitForFinished();
-    }
-    QString run(const QString &program, const QStringList &args)
-    {
-        QProcess p;
-        p.setProcessEnvironment(m_env);
-        p.start(program, args);
-        p.waitForFinished(5000);
-        return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-    }
-    QString ctl(const QStringList &args) { return run("playerctl", QStringList{"-p", "kalvuno"} + args); }
-
-    TempDir m_tmp;
-    QProcess m_bus;
-    QProcess m_program;
-    QProcessEnvironment m_env;
 };
 
 TEST_F(MprisTest, RemoteControlActsLikeTheButtons)
@@ -91,10 +39,7 @@ TEST_F(MprisTest, RemoteControlActsLikeTheButtons)
     QTRY_COMPARE(ctl({"loop"}), QStringLiteral("Track"));
     QTRY_COMPARE(kalvuno::IniFile(m_tmp.path("profile/Kalvuno.ini")).readInteger(u"General", u"RepeatMode", -1), 1);
 
-    EXPECT_EQ(run("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.kalvuno", "--object-path",
-                            "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Get",
-                            "org.mpris.MediaPlayer2", "Identity"}),
-              u"(<'Kalvuno'>,)");
+    EXPECT_EQ(call("org.freedesktop.DBus.Properties.Get", {"org.mpris.MediaPlayer2", "Identity"}), u"(<'Kalvuno'>,)");
 
     // A location handed over by URI joins the list and plays.
     ctl({"open", "file://" + m_tmp.path("s3.wav")});
@@ -114,8 +59,7 @@ TEST_F(MprisTest, RepeatModeSurvivesAPlaylistRoundTrip)
     ctl({"loop", "Playlist"});
     QTest::qWait(300);
     EXPECT_EQ(kalvuno::IniFile(m_tmp.path("profile/Kalvuno.ini")).readInteger(u"General", u"RepeatMode", -1), 3);
-    run("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.kalvuno", "--object-path",
-                  "/org/mpris/MediaPlayer2", "--method", "org.mpris.MediaPlayer2.Quit"});
+    call("org.mpris.MediaPlayer2.Quit");
     EXPECT_TRUE(m_program.waitForFinished(5000));
     EXPECT_EQ(m_program.exitCode(), 0);
 }
