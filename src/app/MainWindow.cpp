@@ -561,12 +561,11 @@ void TFo_Kalvuno::whenIdle(std::function<void()> command)
 {
     if (m_closing)
         return;
-    if (workOnStack()) {
-        m_queuedCommands.append(std::move(command));
-        tickSoon();
-        return;
-    }
-    command();
+    // Never at once: a command may open a message box, and a box opened
+    // inside the handler of a remote call keeps that call waiting for its
+    // answer until the box is closed.
+    m_queuedCommands.append(std::move(command));
+    tickSoon();
 }
 
 void TFo_Kalvuno::runQueuedCommands()

@@ -112,8 +112,9 @@ public:
     // closes with its normal close and destroy work.
     void requestClose();
     bool isClosing() const override { return m_closing; }
-    // Runs a remote-control command now, or, while a tick, a message box it
-    // opened or a request is on the stack, once they have returned.
+    // Runs a remote-control command on the next tick, once the call that
+    // asked for it has been answered; while a tick, a message box it opened
+    // or a request is on the stack, once they have returned.
     void whenIdle(std::function<void()> command);
 
 protected:

@@ -10,6 +10,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QFileInfo>
+#include <QTimer>
 #include <QUrl>
 
 using namespace kalvuno;
@@ -74,9 +75,12 @@ QString Mpris::loopStatus() const { return loopStatusOf(m_window.playback().repe
 
 void Mpris::setLoopStatus(const QString &status)
 {
-    const int current = m_window.playback().repeatMode;
-    if (const int wanted = repeatModeForLoopStatus(status, current); wanted != current)
-        m_window.MS_RepeatClick(wanted);
+    // Writing the setting may fail and say so in a box: as a command.
+    m_window.whenIdle([this, status] {
+        const int current = m_window.playback().repeatMode;
+        if (const int wanted = repeatModeForLoopStatus(status, current); wanted != current)
+            m_window.MS_RepeatClick(wanted);
+    });
 }
 
 QVariantMap Mpris::metadata() const
@@ -151,7 +155,9 @@ QStringList MprisRoot::supportedMimeTypes() const
 
 void MprisRoot::Raise() { m_mpris->window().restoreFromTray(); }
 
-void MprisRoot::Quit() { m_mpris->window().requestClose(); }
+// The close runs once the call has been answered, so the caller never waits
+// for the close work.
+void MprisRoot::Quit() { QTimer::singleShot(0, &m_mpris->window(), &TFo_Kalvuno::requestClose); }
 
 MprisPlayer::MprisPlayer(Mpris *mpris) : QDBusAbstractAdaptor(mpris), m_mpris(mpris) {}
 

@@ -64,4 +64,29 @@ TEST_F(MprisTest, RepeatModeSurvivesAPlaylistRoundTrip)
     EXPECT_EQ(m_program.exitCode(), 0);
 }
 
+// A box that a remote call made the program open keeps neither that call nor
+// later ones waiting, and Quit still ends the program, although the close
+// cannot save the window's placement either.
+TEST_F(MprisTest, AnswersWhileABoxIsOpenAndQuitStillEnds)
+{
+    makeSettingsUnwritable();
+    const auto boxShown = [this] {
+        // The box bears the program's bare name; the window, the song's too.
+        return !run("xdotool", {"search", "--onlyvisible", "--name", "^Kalvuno$"}).isEmpty();
+    };
+    ASSERT_FALSE(boxShown());
+    EXPECT_EQ(call("org.freedesktop.DBus.Properties.Set",
+                   {"org.mpris.MediaPlayer2.Player", "LoopStatus", "<'Track'>"}),
+              u"()")
+        << "answered before the repeat mode is written";
+    QTRY_VERIFY_WITH_TIMEOUT(boxShown(), kTryLimitMs);
+    EXPECT_EQ(call("org.freedesktop.DBus.Properties.Get", {"org.mpris.MediaPlayer2.Player", "PlaybackStatus"}),
+              u"(<'Playing'>,)");
+    EXPECT_EQ(ctl({"loop"}), u"Track");
+    EXPECT_TRUE(boxShown()) << "all of it while the box was open";
+    EXPECT_EQ(call("org.mpris.MediaPlayer2.Quit"), u"()");
+    EXPECT_TRUE(m_program.waitForFinished(kTryLimitMs));
+    EXPECT_EQ(m_program.exitCode(), 0);
+}
+
 } // namespace
