@@ -12,6 +12,8 @@
 #include "PlaylistPanel.h"
 #include "TPlayGst.h"
 #include "ProfilePaths.h"
+#include "SaveLeftovers.h"
+#include "SingleInstance.h"
 #include "Random.h"
 #include "TrayIcon.h"
 #include "WindowKeys.h"
@@ -32,6 +34,7 @@
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolBar>
 
@@ -355,12 +358,23 @@ void TFo_Kalvuno::FormCreate(const QStringList &arguments)
 
     m_mpris = new Mpris(*this);
     m_mpris->start();
+    removeLeftoversOfCrashedSaves();
 
     Ti_Check = new QTimer(this);
     Ti_Check->setObjectName(QStringLiteral("Ti_Check"));
     Ti_Check->setInterval(50);
     connect(Ti_Check, &QTimer::timeout, this, [this] { Ti_CheckTimer(true); });
     m_firstShow = true;
+}
+
+void TFo_Kalvuno::removeLeftoversOfCrashedSaves()
+{
+    const SavePlaces places{m_paths.profile, m_paths.favorites, m_paths.playlists,
+                            {m_config->read(keys::Download), m_config->read(keys::DownloadWAV),
+                             m_config->read(keys::DownloadMpeg), m_config->read(keys::DownloadMIDI)}};
+    const QDateTime before = oldestInstanceStart(SingleInstance::folderFor(m_paths.profile));
+    // A download folder may hold a large collection: the window does not wait for the walk.
+    QThreadPool::globalInstance()->start([places, before] { removeSaveLeftovers(places, before); });
 }
 
 void TFo_Kalvuno::showEvent(QShowEvent *event)

@@ -163,6 +163,8 @@ private:
     int selectedSavedPlaylist() const override { return selectedRow(1); }
     bool canSaveOverPlaylist() const override;
     void openSavedPlaylist(int index) override;
+    // Temporary files of saves that a killed run left behind.
+    void removeLeftoversOfCrashedSaves();
     bool firstRunSetup();
     void restorePlacement();
     bool savePlacement();
