@@ -2,6 +2,7 @@
 // of the current playlist, with the clean-up mode's side of the tick.
 #include "MainWindow.h"
 
+#include "AtomicFile.h"
 #include "Maintenance.h"
 #include "MessageBox.h"
 #include "PlaylistPanel.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QSaveFile>
 
 using namespace kalvuno;
 
@@ -38,13 +38,8 @@ void TFo_Kalvuno::MF_RegistClick()
     m_playback.StopPlayback();
     m_playlistPanel->FreeCurrentList();
     QFile source(songListPath());
-    if (source.open(QIODevice::ReadOnly)) {
-        QSaveFile target(m_paths.currentList);
-        if (target.open(QIODevice::WriteOnly)) {
-            target.write(source.readAll());
-            target.commit();
-        }
-    }
+    if (source.open(QIODevice::ReadOnly))
+        replaceFileContent(m_paths.currentList, source.readAll());
     m_playlistPanel->LoadCurrentList(-1, true);
     m_playback.PlaySelectedEntry();
     Pa_ChangeList(2);

@@ -3,6 +3,7 @@
 // ask of the window.
 #include "MainWindow.h"
 
+#include "AtomicFile.h"
 #include "ControlPanel.h"
 #include "MessageBox.h"
 #include "PlayCount.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -188,9 +188,7 @@ void TFo_Kalvuno::OpenPlaylistFile(const QString &path)
     QFile source(path);
     bool copied = false;
     if (source.open(QIODevice::ReadOnly)) {
-        QSaveFile current(m_paths.currentList);
-        const QByteArray bytes = source.readAll();
-        copied = current.open(QIODevice::WriteOnly) && current.write(bytes) == bytes.size() && current.commit();
+        copied = replaceFileContent(m_paths.currentList, source.readAll());
         if (!copied)
             messagebox::showWriteError(this, m_paths.currentList);
     }

@@ -1,5 +1,6 @@
 #include "SavedLists.h"
 
+#include "AtomicFile.h"
 #include "IniFile.h"
 #include "TextCodec.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cerrno>
@@ -57,8 +57,7 @@ bool copyFileOver(const QString &source, const QString &target)
     const QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         return false;
-    QSaveFile out(target);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit();
+    return replaceFileContent(target, bytes);
 }
 
 SaveListResult saveListCopy(const QString &currentList, const QString &path, int *folderError)

@@ -1,7 +1,8 @@
 #include "IniFile.h"
 
+#include "AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QVarLengthArray>
 #include <algorithm>
@@ -761,10 +762,7 @@ bool IniFile::endBatch()
 bool IniFile::save()
 {
     const EncodedText encoded = encodeFileText(serialize());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(encoded.bytes) != encoded.bytes.size() || !file.commit())
+    if (!replaceFileContent(m_path, encoded.bytes))
         return false;
     m_encoding = encoded.encoding;
     m_stamp = stampOf(m_path);

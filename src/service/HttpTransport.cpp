@@ -482,9 +482,11 @@ bool HttpTransport::DownloadToFile(const QString &fileName, const QString &url, 
     if (budget <= 0)
         return false;
     // The body goes to a temporary file beside the target; the target is
-    // replaced only by a complete download.
+    // replaced only by a complete download. Unbuffered: Qt 6.4's
+    // QSaveFile::commit() misses a failed flush of its buffer (a full disk)
+    // and would put a cut copy in the place of the song.
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     Easy e;
     if (!e.handle)

@@ -1,11 +1,11 @@
 #include "SearchSongs.h"
 
+#include "AtomicFile.h"
 #include "HttpTransport.h"
 #include "IniFile.h"
 #include "TextCodec.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 #include <optional>
@@ -95,8 +95,7 @@ SearchOutcome storeSearchAnswer(const QStringList &lines, const QString &file, b
     text += sectionsToStore(lines, append ? sectionKeys(text) : QSet<QString>());
     // The whole file is written anew and swapped in, so a crash cannot leave half a list.
     const EncodedText encoded = encodeFileText(text);
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(encoded.bytes) != encoded.bytes.size() || !out.commit())
+    if (!replaceFileContent(file, encoded.bytes))
         return SearchOutcome::NotWritten;
     return SearchOutcome::Done;
 }

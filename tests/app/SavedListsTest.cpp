@@ -6,6 +6,8 @@
 #include <QDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace kalvuno;
@@ -118,6 +120,66 @@ TEST(SavedLists, SavesKeepTheModeOfTheFileTheyReplace)
         EXPECT_EQ(modeOf(r.path), mode_t(0644)) << r.what << " as a new file";
     }
     ::umask(oldMask);
+}
+
+// While it lives, no file may grow beyond `bytes`: a write past that fails
+// as it would on a full disk.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old = {};
+    void (*m_oldHandler)(int) = nullptr;
+};
+
+// A save that the disk refuses half way says so and leaves the file as it was.
+TEST(SavedLists, ASaveTheDiskRefusesKeepsTheOldFile)
+{
+    TempDir tmp;
+    const QByteArray old = "[old]\r\nTitle=A\r\n";
+    const QString current = tmp.path("Current.ini");
+    const QString big = tmp.path("big.ini");
+    QByteArray many;
+    for (int i = 0; i < 50; ++i)
+        many += "[k" + QByteArray::number(i) + "]\r\nTitle=T\r\n";
+    writeBytes(big, many);
+    writeBytes(current, many);
+    QDir().mkpath(tmp.path("playlists"));
+    const struct
+    {
+        const char *what;
+        QString path;
+        std::function<bool(const QString &)> save;
+    } rows[] = {
+        {"saved playlist", tmp.path("playlists/朝.pl"),
+         [&](const QString &p) { return saveListCopy(current, p) == SaveListResult::Saved; }},
+        {"playlist opened as the current one", tmp.path("Opened.ini"),
+         [&](const QString &p) { return copyFileOver(big, p); }},
+        {"configuration", tmp.path("Kalvuno.ini"),
+         [](const QString &p) { return IniFile(p).writeString(u"General", u"Download", QString(200, u'x')); }},
+    };
+    for (const auto &r : rows) {
+        writeBytes(r.path, old);
+        {
+            const FileSizeLimit full(rlim_t(old.size() + 10));
+            EXPECT_FALSE(r.save(r.path)) << r.what;
+        }
+        EXPECT_EQ(readBytes(r.path), old) << r.what;
+        EXPECT_TRUE(r.save(r.path)) << r.what << " once there is room";
+    }
 }
 
 } // namespace
