@@ -64,6 +64,8 @@ TFo_Kalvuno::~TFo_Kalvuno()
     // teardown: by then only its QMainWindow part is left.
     delete m_fileWatch;
     FormDestroy();
+    // Boxes were held back for this window's close only.
+    messagebox::setClosing(false);
 }
 
 void TFo_Kalvuno::createMenus()
@@ -332,7 +334,6 @@ void TFo_Kalvuno::FormCreate(const QStringList &arguments)
 {
     seedRandomFromClock();
     ensureFolder(m_paths.profile);
-    messagebox::setClosing(false);
 
     m_tray = new TrayIcon(windowIcon(), this);
     connect(m_tray, &TrayIcon::leftClicked, this, &TFo_Kalvuno::restoreFromTray);
