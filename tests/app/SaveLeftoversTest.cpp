@@ -2,6 +2,7 @@
 #include "TempDir.h"
 
 #include <QDir>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <utime.h>
@@ -103,7 +104,8 @@ TEST(SaveLeftovers, TheOldestRunningInstanceSetsTheLimit)
     QDir().mkpath(tmp.path("instances"));
     writeBytes(tmp.path("instances/not-a-pid"), "");
     writeBytes(tmp.path("instances/999999999"), "");
-    EXPECT_EQ(oldestInstanceStart(tmp.path("instances")), own);
+    // Two readings of the clocks may differ by a millisecond.
+    EXPECT_LE(std::abs(oldestInstanceStart(tmp.path("instances")).msecsTo(own)), 50);
     writeBytes(tmp.path("instances/1"), "");
     EXPECT_LT(oldestInstanceStart(tmp.path("instances")), own.addSecs(-1));
 }
