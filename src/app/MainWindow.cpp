@@ -63,6 +63,7 @@ TFo_Kalvuno::~TFo_Kalvuno()
     // The application-wide watch must not see the events of the window's own
     // teardown: by then only its QMainWindow part is left.
     delete m_fileWatch;
+    *m_leftoverSweepStop = true;
     FormDestroy();
     // Boxes were held back for this window's close only.
     messagebox::setClosing(false);
@@ -374,8 +375,10 @@ void TFo_Kalvuno::removeLeftoversOfCrashedSaves()
                             {m_config->read(keys::Download), m_config->read(keys::DownloadWAV),
                              m_config->read(keys::DownloadMpeg), m_config->read(keys::DownloadMIDI)}};
     const QDateTime before = oldestInstanceStart(SingleInstance::folderFor(m_paths.profile));
-    // A download folder may hold a large collection: the window does not wait for the walk.
-    QThreadPool::globalInstance()->start([places, before] { removeSaveLeftovers(places, before); });
+    // A download folder may hold a large collection: the window does not
+    // wait for the walk, nor the program's end for the rest of it.
+    QThreadPool::globalInstance()->start(
+        [places, before, stop = m_leftoverSweepStop] { removeSaveLeftovers(places, before, stop.get()); });
 }
 
 void TFo_Kalvuno::showEvent(QShowEvent *event)

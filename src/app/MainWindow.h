@@ -16,6 +16,7 @@
 #include "TickDoorbell.h"
 
 #include <QMainWindow>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -187,6 +188,8 @@ private:
     const std::shared_ptr<kalvuno::TickDoorbell> m_tickBell =
         std::make_shared<kalvuno::TickDoorbell>(this, [this] { Ti_CheckTimer(false); });
     kalvuno::EarlyStart m_early;
+    // Ends the walk for leftovers of saves when the window goes first.
+    const std::shared_ptr<std::atomic<bool>> m_leftoverSweepStop = std::make_shared<std::atomic<bool>>(false);
     bool m_firstShow = true;
     bool m_closing = false;
     bool m_closed = false;

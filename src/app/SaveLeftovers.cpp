@@ -142,7 +142,7 @@ QDateTime processStart(const QString &pid)
 
 } // namespace
 
-QStringList removeSaveLeftovers(const SavePlaces &places, const QDateTime &before)
+QStringList removeSaveLeftovers(const SavePlaces &places, const QDateTime &before, const std::atomic<bool> *stop)
 {
     QStringList removed;
     if (!before.isValid())
@@ -156,8 +156,11 @@ QStringList removeSaveLeftovers(const SavePlaces &places, const QDateTime &befor
         // A copy lands in the folder of its artist.
         sweep(folder, isDownloadTemporary, before, removed);
         const QDir dir(folder);
-        for (const QString &artist : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort))
+        for (const QString &artist : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::NoSort)) {
+            if (stop && *stop)
+                return removed;
             sweep(dir.filePath(artist), isDownloadTemporary, before, removed);
+        }
     }
     return removed;
 }

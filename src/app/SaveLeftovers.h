@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace kalvuno {
 
@@ -20,8 +21,10 @@ struct SavePlaces
 // Removes the temporary files of our own saves in those places whose last
 // change is older than `before`, and nothing else: a file must be named as
 // the save that made it names its temporary files, be a regular file of ours,
-// and be older than `before`. Returns the paths removed.
-QStringList removeSaveLeftovers(const SavePlaces &places, const QDateTime &before);
+// and be older than `before`. Returns the paths removed. The walk ends early
+// once `stop` is set.
+QStringList removeSaveLeftovers(const SavePlaces &places, const QDateTime &before,
+                                const std::atomic<bool> *stop = nullptr);
 
 // When the oldest of this profile's running instances started, this one
 // included: a temporary file older than that is nobody's save in progress.

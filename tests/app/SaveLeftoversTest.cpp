@@ -86,6 +86,14 @@ TEST(SaveLeftovers, OnlyOldTemporaryFilesOfOurOwnSavesGo)
     EXPECT_TRUE(QFileInfo(tmp.path("p/Current.ini.dIrEcT")).isDir());
     EXPECT_TRUE(QFileInfo(tmp.path("p/Kalvuno.ini.lInKed")).isSymLink());
     EXPECT_TRUE(removeSaveLeftovers(places, QDateTime()).isEmpty()) << "no start known, nothing removed";
+
+    // A program that ends does not wait for the walk through the artists.
+    const QString late = tmp.path("music/Band/Late.mp3.nIzCaW");
+    writeBytes(late, "");
+    setChanged(late, before);
+    const std::atomic<bool> stop{true};
+    removeSaveLeftovers(places, start, &stop);
+    EXPECT_TRUE(QFile::exists(late));
 }
 
 // A running instance started before us keeps the files it made since its own start.
