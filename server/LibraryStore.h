@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "Song.h"
+#include "StoreUnavailable.h"
 
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ public:
 // every change the commands make. The service's rules (tokens, what an
 // upload holds, how a hide request splits) live above it, the same for every
 // store. Safe to call from many threads.
+//
+// Any call may throw StoreUnavailable: the store cannot be reached or written
+// just now, and nothing of the call was kept. The other answers, NotFound
+// and an empty lookup included, are the catalog's own.
 class LibraryStore
 {
 public:

@@ -8,6 +8,7 @@
 #include "PgSongRow.h"
 #include "RequestToken.h"
 #include "ServiceClock.h"
+#include "StoreUnavailable.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -87,8 +88,12 @@ public:
     explicit Transaction(PgConnection &db) : m_db(db) { m_open = m_db.exec("BEGIN").ok(); }
     ~Transaction()
     {
-        if (m_open)
-            m_db.exec("ROLLBACK");
+        try {
+            if (m_open)
+                m_db.exec("ROLLBACK");
+        } catch (const StoreUnavailable &) {
+            // the connection is gone, and the transaction with it
+        }
     }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -110,18 +115,24 @@ size_t PostgresLibrary::defaultConnections() { return std::max(2u, std::thread::
 
 PostgresLibrary::PostgresLibrary(const std::string &conninfo, Options options) : m_options(std::move(options))
 {
-    m_pool = std::make_unique<PgPool>(conninfo, std::max<size_t>(1, m_options.connections));
+    m_pool = std::make_unique<PgPool>(conninfo, std::max<size_t>(1, m_options.connections), m_options.timeouts);
     if (!m_pool->ok()) {
         m_error = m_pool->error();
         return;
     }
-    {
-        auto db = m_pool->take();
-        if (!migratePgSchema(*db, m_error))
-            return;
+    try {
+        {
+            auto db = m_pool->take();
+            PgLongWork migration(*db);
+            if (!migratePgSchema(*db, m_error))
+                return;
+        }
+        refreshRanks();
+        estimateSongs();
+    } catch (const StoreUnavailable &e) {
+        m_error = e.what();
+        return;
     }
-    refreshRanks();
-    estimateSongs();
     m_refresher = std::thread([this] { refreshLoop(); });
 }
 
@@ -143,8 +154,12 @@ void PostgresLibrary::refreshLoop()
     std::unique_lock lock(m_stopMutex);
     while (!m_stopNow.wait_for(lock, kRankRefreshPeriod, [this] { return m_stopping; })) {
         lock.unlock();
-        refreshRanks();
-        estimateSongs();
+        try {
+            refreshRanks();
+            estimateSongs();
+        } catch (const StoreUnavailable &) {
+            // the next round tries again; requests meanwhile answer that the store is unavailable
+        }
         lock.lock();
     }
 }
@@ -208,6 +223,7 @@ bool PostgresLibrary::refreshRanks()
 bool PostgresLibrary::insertSongs(const std::vector<Song> &songs)
 {
     auto db = m_pool->take();
+    PgLongWork load(*db);
     Transaction t(*db);
     std::string rows;
     std::string plays;
