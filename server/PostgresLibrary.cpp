@@ -365,13 +365,24 @@ LibraryStore::Outcome PostgresLibrary::markMissing(const std::string &key)
 LibraryStore::Outcome PostgresLibrary::addPlay(const std::string &songId, int32_t playWeek)
 {
     auto db = m_pool->take();
-    // One statement: the song's count and its week's count move together.
-    PgResult r = db->exec("WITH s AS (UPDATE songs SET plays = plays + 1 WHERE key = $1 AND NOT web RETURNING seq)"
-                          " INSERT INTO weekly_plays(seq, week, plays) SELECT seq, $2::integer, 1 FROM s"
-                          " ON CONFLICT (seq, week) DO UPDATE SET plays = weekly_plays.plays + 1"
-                          " RETURNING nextval('play_counter')",
-                          {songId, std::to_string(playWeek)});
-    return !r.ok() ? Outcome::Failed : r.rows() ? Outcome::Done : Outcome::NotFound;
+    // An upload by the song's owner replaces its row. A play that waited for
+    // that upload finds its old row gone, and sees the new one only in a
+    // statement of its own: one more try, or the play would be lost and
+    // the song called unknown.
+    for (int attempt = 0;; ++attempt) {
+        // One statement: the song's count and its week's count move together.
+        PgResult r = db->exec("WITH s AS (UPDATE songs SET plays = plays + 1 WHERE key = $1 AND NOT web RETURNING seq)"
+                              " INSERT INTO weekly_plays(seq, week, plays) SELECT seq, $2::integer, 1 FROM s"
+                              " ON CONFLICT (seq, week) DO UPDATE SET plays = weekly_plays.plays + 1"
+                              " RETURNING nextval('play_counter')",
+                              {songId, std::to_string(playWeek)});
+        if (!r.ok())
+            return Outcome::Failed;
+        if (r.rows())
+            return Outcome::Done;
+        if (attempt == 1)
+            return Outcome::NotFound;
+    }
 }
 
 LibraryStore::Outcome PostgresLibrary::replaceSongsOf(const std::string &owner, std::vector<Song> songs,
