@@ -35,7 +35,7 @@ public:
     virtual ~LibraryStore() = default;
 
     // The answer to a search in the song-entry format (see Catalog::answer);
-    // nothing when the catalog cannot be read.
+    // nothing when the search itself failed.
     virtual std::optional<std::string> search(const SearchRequest &request, const std::string &hostPort) = 0;
     // The newest visible library songs of a kind, newest first.
     virtual std::vector<Song> newest(Kind kind, int max) = 0;

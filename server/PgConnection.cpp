@@ -133,14 +133,13 @@ bool PgConnection::connect()
     // The URL's own settings come after these and win. Keepalives and the
     // TCP user timeout notice a server whose machine vanished; they do not
     // apply to Unix sockets, where the deadline below does the work.
-    const std::string seconds = std::to_string(std::max<int64_t>(2, (m_timeouts.connect.count() + 999) / 1000));
     const std::string unacknowledged = std::to_string(m_timeouts.statement.count());
-    const char *const keys[] = {"connect_timeout",  "keepalives", "keepalives_idle", "keepalives_interval",
+    const char *const keys[] = {"keepalives",       "keepalives_idle",  "keepalives_interval",
                                 "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
-    const char *const values[] = {seconds.c_str(), "1", "10", "3", "3", unacknowledged.c_str(), m_conninfo.c_str(),
-                                  nullptr};
+    const char *const values[] = {"1", "10", "3", "3", unacknowledged.c_str(), m_conninfo.c_str(), nullptr};
     m_conn = PQconnectStartParams(keys, values, 1);
-    // libpq's own connect_timeout holds only for a blocking connect.
+    // libpq's own connect_timeout holds only for a blocking connect: the
+    // wait is bounded here, for the whole of it.
     const Deadline deadline = std::chrono::steady_clock::now() + m_timeouts.connect;
     PostgresPollingStatusType state = PGRES_POLLING_WRITING;
     while (m_conn && PQstatus(m_conn) != CONNECTION_BAD && state != PGRES_POLLING_OK

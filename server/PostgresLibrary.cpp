@@ -21,6 +21,7 @@ namespace {
 // Only one process works the ranks out at a time.
 constexpr const char *kRankLock = "7418230462";
 constexpr auto kRankRefreshPeriod = std::chrono::milliseconds(200);
+constexpr auto kRankRefreshRetry = std::chrono::seconds(2);
 // Places a week keeps: an answer shows any later one as 255.
 constexpr int kPlacesKept = 255;
 // A filter matches many songs from this many on, or from one in this many
@@ -152,13 +153,17 @@ int32_t PostgresLibrary::week() const { return weekOfDay(m_options.today ? m_opt
 void PostgresLibrary::refreshLoop()
 {
     std::unique_lock lock(m_stopMutex);
-    while (!m_stopNow.wait_for(lock, kRankRefreshPeriod, [this] { return m_stopping; })) {
+    auto period = kRankRefreshPeriod;
+    while (!m_stopNow.wait_for(lock, period, [this] { return m_stopping; })) {
         lock.unlock();
         try {
             refreshRanks();
             estimateSongs();
+            period = kRankRefreshPeriod;
         } catch (const StoreUnavailable &) {
-            // the next round tries again; requests meanwhile answer that the store is unavailable
+            // While the database is away, leave the connections to the
+            // requests, which are told to come back.
+            period = kRankRefreshRetry;
         }
         lock.lock();
     }
