@@ -336,7 +336,7 @@ std::chrono::milliseconds PgConnection::setStatementTimeout(std::chrono::millise
     return earlier;
 }
 
-PgLongWork::PgLongWork(PgConnection &db) : m_db(db), m_earlier(db.setStatementTimeout(std::chrono::minutes(10))) {}
+PgLongWork::PgLongWork(PgConnection &db) : m_db(db), m_earlier(db.setStatementTimeout(std::chrono::hours(1))) {}
 
 PgLongWork::~PgLongWork()
 {

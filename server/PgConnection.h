@@ -143,7 +143,7 @@ private:
 };
 
 // Work that is long by nature, a schema migration or a bulk load into a large
-// catalog, gets minutes rather than the seconds a request may wait.
+// catalog, gets up to an hour rather than the seconds a request may wait.
 class PgLongWork
 {
 public:
