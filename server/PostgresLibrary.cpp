@@ -119,6 +119,7 @@ PostgresLibrary::PostgresLibrary(const std::string &conninfo, Options options) :
     m_pool = std::make_unique<PgPool>(conninfo, std::max<size_t>(1, m_options.connections), m_options.timeouts);
     if (!m_pool->ok()) {
         m_error = m_pool->error();
+        m_unreachable = true;
         return;
     }
     try {
@@ -132,6 +133,7 @@ PostgresLibrary::PostgresLibrary(const std::string &conninfo, Options options) :
         estimateSongs();
     } catch (const StoreUnavailable &e) {
         m_error = e.what();
+        m_unreachable = true;
         return;
     }
     m_refresher = std::thread([this] { refreshLoop(); });

@@ -44,6 +44,8 @@ public:
     // itself when the database is back.
     bool ok() const { return m_error.empty(); }
     const std::string &error() const { return m_error; }
+    // The error is that the database could not be reached, not what it said.
+    bool unreachable() const { return m_unreachable; }
 
     bool insertSongs(const std::vector<Song> &songs) override;
     bool isEmpty();
@@ -73,6 +75,7 @@ private:
     Options m_options;
     std::unique_ptr<PgPool> m_pool;
     std::string m_error;
+    bool m_unreachable = false;
     std::atomic<int64_t> m_songEstimate = 0;
     GramCommonness m_commonness;
     std::mutex m_stopMutex;

@@ -155,8 +155,12 @@ int main(int argc, char **argv)
             return 1;
         };
         auto shared = std::make_unique<PostgresLibrary>(db, std::move(postgresOptions));
-        if (!shared->ok())
+        if (shared->unreachable())
             return unreachable(shared->error());
+        if (!shared->ok()) {
+            std::fprintf(stderr, "kalvuno-service: PostgreSQL: %s\n", shared->error().c_str());
+            return 1;
+        }
         try {
             if (demo && shared->isEmpty() && !makeDemo(*shared))
                 return 1;

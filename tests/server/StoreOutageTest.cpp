@@ -280,19 +280,20 @@ TEST(StoreOutageAtStart, OpeningFailsWithTheReason)
 {
     PostgresOutage server;
     REQUIRE_OUTAGE_SERVER(server);
+    // "" when it opened; else the error, marked when the database was unreachable.
     const auto open = [&] {
         PostgresLibrary library(server.url(), PostgresLibrary::Options{2, {}, 0, kShortTimeouts});
-        return library.error();
+        return (library.unreachable() ? "unreachable: " : "") + library.error();
     };
     {
         std::future<std::string> opened; // outlives the hang: joined after the server resumes
         HungPostgres hung(server);
         opened = std::async(std::launch::async, open);
         ASSERT_EQ(opened.wait_for(std::chrono::seconds(kSafetySeconds)), std::future_status::ready);
-        EXPECT_NE(opened.get(), "");
+        EXPECT_EQ(opened.get().rfind("unreachable: ", 0), 0u);
     }
     server.stop();
-    EXPECT_NE(open(), "");
+    EXPECT_EQ(open().rfind("unreachable: ", 0), 0u);
     ASSERT_TRUE(server.start()) << server.why();
     EXPECT_EQ(open(), "");
 }
