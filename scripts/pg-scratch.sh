@@ -3,7 +3,8 @@
 # postgresql package, in a folder of its own and reached only through a Unix
 # socket in that folder (no TCP port at all).
 #
-#   scripts/pg-scratch.sh start DIR   # makes and starts it; prints the --db URL
+#   scripts/pg-scratch.sh start DIR   # makes and starts it (or starts it again,
+#                                     # data kept); prints the --db URL
 #   scripts/pg-scratch.sh stop DIR    # stops it (DIR stays; remove it yourself)
 #
 # PostgreSQL refuses to run as root: started by root, the server runs as the
@@ -37,12 +38,18 @@ start)
       up=$(dirname "$up")
     done
   fi
-  as_owner "$bindir/initdb" -D "$dir/data" -U kalvuno --auth=trust --encoding=UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
-    || { cat "$dir/initdb.log" >&2; exit 1; }
+  made=
+  if [ ! -f "$dir/data/PG_VERSION" ]; then
+    as_owner "$bindir/initdb" -D "$dir/data" -U kalvuno --auth=trust --encoding=UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 \
+      || { cat "$dir/initdb.log" >&2; exit 1; }
+    made=yes
+  fi
   as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     -o "-c listen_addresses='' -k $dir -c fsync=off -c max_connections=200" start >/dev/null \
     || { cat "$dir/server.log" >&2; exit 1; }
-  as_owner "$bindir/createdb" -h "$dir" -U kalvuno kalvuno
+  if [ -n "$made" ]; then
+    as_owner "$bindir/createdb" -h "$dir" -U kalvuno kalvuno
+  fi
   # The socket folder, percent-encoded as the host of a URL.
   echo "postgresql://kalvuno@$(printf '%s' "$dir" | sed 's|/|%2F|g')/kalvuno"
   ;;

@@ -73,6 +73,8 @@ bool CatalogStore::exec(const char *sql)
     return false;
 }
 
+std::string CatalogStore::lastError() const { return m_db ? sqlite3_errmsg(m_db) : m_error; }
+
 bool CatalogStore::open(const std::string &path)
 {
     if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK) {

@@ -23,6 +23,8 @@ public:
     // Opens (creating when missing) the database; false with the reason in error().
     bool open(const std::string &path);
     const std::string &error() const { return m_error; }
+    // Why the last statement failed, whichever it was.
+    std::string lastError() const;
 
     std::vector<Song> loadSongs();
     // Every ID handed out so far (songs, access IDs, song IDs), for uniqueness.

@@ -2,10 +2,13 @@
 
 #include "BoundedServer.h"
 #include "QueryText.h"
+#include "StoreUnavailable.h"
 #include "WorkerPool.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
+
+#include <cstdio>
 
 namespace kalvuno::server {
 
@@ -16,6 +19,9 @@ constexpr size_t kMaxWorkers = 4096;
 constexpr time_t kIdleSeconds = 5; // between requests, and between the bytes of one
 // From a request's first byte to the end of its headers, however the bytes trickle in.
 constexpr std::chrono::seconds kHeaderTime(5);
+
+// How soon a client may try again while the catalog's store is unavailable.
+constexpr const char *kRetryAfterSeconds = "5";
 
 constexpr const char *kCommandPath = R"(/(?:kalvuno|test)/center2\.fws/([A-Za-z0-9]+))";
 
@@ -100,6 +106,22 @@ HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
     s.set_file_extension_and_mimetype_mapping("mid", "audio/midi");
     s.set_file_extension_and_mimetype_mapping("mpg", "video/mpeg");
     s.set_file_extension_and_mimetype_mapping("avi", "video/x-msvideo");
+    // A store that cannot be reached says nothing about what was asked for:
+    // the client hears to come back later, never "not found".
+    s.set_exception_handler([](const httplib::Request &req, httplib::Response &res, std::exception_ptr thrown) {
+        try {
+            std::rethrow_exception(thrown);
+        } catch (const StoreUnavailable &) {
+            // The store logs the outage once, not once a request.
+            res.status = 503;
+            res.set_header("Retry-After", kRetryAfterSeconds);
+            res.set_content("the catalog is unavailable just now, try again later\r\n", "text/plain");
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "kalvuno-service: %s %s: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+            res.status = 500;
+            res.set_content("internal error\r\n", "text/plain");
+        }
+    });
     s.set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.body.empty())
             res.set_content("error " + std::to_string(res.status) + "\r\n", "text/plain");

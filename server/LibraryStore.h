@@ -2,6 +2,7 @@
 
 #include "Catalog.h"
 #include "Song.h"
+#include "StoreUnavailable.h"
 
 #include <optional>
 #include <string>
@@ -21,6 +22,10 @@ public:
 // every change the commands make. The service's rules (tokens, what an
 // upload holds, how a hide request splits) live above it, the same for every
 // store. Safe to call from many threads.
+//
+// Any call may throw StoreUnavailable: the store cannot be reached or written
+// just now, and nothing of the call was kept. The other answers, NotFound
+// and an empty lookup included, are the catalog's own.
 class LibraryStore
 {
 public:
@@ -30,7 +35,7 @@ public:
     virtual ~LibraryStore() = default;
 
     // The answer to a search in the song-entry format (see Catalog::answer);
-    // nothing when the catalog cannot be read.
+    // nothing when the search itself failed.
     virtual std::optional<std::string> search(const SearchRequest &request, const std::string &hostPort) = 0;
     // The newest visible library songs of a kind, newest first.
     virtual std::vector<Song> newest(Kind kind, int max) = 0;

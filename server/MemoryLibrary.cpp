@@ -2,11 +2,24 @@
 
 #include "RequestToken.h"
 #include "ServiceClock.h"
+#include "StoreUnavailable.h"
 
 #include <algorithm>
 #include <mutex>
 
 namespace kalvuno::server {
+
+namespace {
+
+// The file did not take a change (disk full, read-only, locked by another
+// program): the catalog in memory stays as the file is, and the client is
+// told to try again rather than that the change failed for good.
+[[noreturn]] void fileUnavailable(CatalogStore &disk)
+{
+    throw StoreUnavailable("cannot write the catalog file: " + disk.lastError());
+}
+
+} // namespace
 
 MemoryLibrary::MemoryLibrary(CatalogStore &disk, Options options)
     : m_disk(disk), m_options(std::move(options)), m_catalog(disk.loadSongs())
@@ -81,8 +94,10 @@ std::string MemoryLibrary::issueId(IdKind kind)
     do
         id = randomId();
     while (!m_prefixes.insert(id.substr(0, 8)).second);
-    if (!(kind == IdKind::Access ? m_disk.addAccessId(id) : m_disk.addSongId(id)))
-        return {};
+    if (!(kind == IdKind::Access ? m_disk.addAccessId(id) : m_disk.addSongId(id))) {
+        m_prefixes.erase(id.substr(0, 8));
+        fileUnavailable(m_disk);
+    }
     if (kind == IdKind::Access)
         m_accessByPrefix.emplace(id.substr(0, 8), id);
     return id;
@@ -113,7 +128,7 @@ LibraryStore::Outcome MemoryLibrary::hide(const std::string &home, const std::st
         keys.push_back(storeKey(m_catalog.song(i)));
     for (const std::string &key : keys) {
         if (!m_disk.setHidden(key))
-            return Outcome::Failed;
+            fileUnavailable(m_disk);
         m_catalog.setHidden(uint32_t(m_catalog.findByKey(key, {})));
     }
     return Outcome::Done;
@@ -126,7 +141,7 @@ LibraryStore::Outcome MemoryLibrary::markMissing(const std::string &key)
     if (i < 0)
         return Outcome::NotFound;
     if (!m_disk.setMissing(storeKey(m_catalog.song(uint32_t(i)))))
-        return Outcome::Failed;
+        fileUnavailable(m_disk);
     m_catalog.setMissing(uint32_t(i));
     return Outcome::Done;
 }
@@ -138,7 +153,7 @@ LibraryStore::Outcome MemoryLibrary::addPlay(const std::string &songId, int32_t 
     if (i < 0 || m_catalog.song(uint32_t(i)).web)
         return Outcome::NotFound;
     if (!m_disk.addPlay(songId, week))
-        return Outcome::Failed;
+        fileUnavailable(m_disk);
     m_catalog.addPlay(uint32_t(i), week);
     return Outcome::Done;
 }
@@ -159,7 +174,7 @@ LibraryStore::Outcome MemoryLibrary::replaceSongsOf(const std::string &owner, st
         earlier.push_back(m_catalog.song(i));
     keepEarlierState(songs, earlier);
     if (!m_disk.replaceSongsOf(owner, songs))
-        return Outcome::Failed;
+        fileUnavailable(m_disk);
     m_catalog.replaceSongsOf(owner, std::move(songs));
     return Outcome::Done;
 }

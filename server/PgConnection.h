@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,8 @@ public:
 
     bool ok() const;
     std::string error() const;
+    // The error's SQLSTATE code; "" when there is none.
+    std::string sqlState() const;
     int rows() const;
     int columns() const;
     // Rows an UPDATE, INSERT or DELETE touched.
@@ -39,42 +42,71 @@ private:
     pg_result *m_result;
 };
 
+// How long the service waits for the database. A server that is stopped or
+// cut off answers nothing at all, so these are kept on this side: a wait that
+// runs out gives up the connection instead of the request waiting for ever.
+struct PgTimeouts
+{
+    std::chrono::milliseconds connect{3000};
+    std::chrono::milliseconds statement{5000}; // also the longest wait for a free connection
+};
+
 // One connection. Statements take their values as parameters, never as text
 // pasted into the statement.
+//
+// exec, execPrepared and copyIn throw StoreUnavailable when the server cannot
+// be reached, gives no answer within the statement timeout or is going away;
+// a connection that timed out or broke is closed then, and reconnect() makes
+// it again. Other errors come back as a result that is not ok().
 class PgConnection
 {
 public:
-    explicit PgConnection(const std::string &conninfo);
+    explicit PgConnection(const std::string &conninfo, PgTimeouts timeouts = {});
     ~PgConnection();
     PgConnection(const PgConnection &) = delete;
     PgConnection &operator=(const PgConnection &) = delete;
 
     bool connected() const;
     std::string error() const;
-    PgResult exec(const std::string &sql, const std::vector<std::optional<std::string>> &params = {});
     // Without params, sql may hold several statements.
+    PgResult exec(const std::string &sql, const std::vector<std::optional<std::string>> &params = {});
     // The same, planned once per connection and kept: for statements whose
     // best plan does not hang on the values (planning costs as much as
     // running a short search).
     PgResult execPrepared(const std::string &sql, const std::vector<std::optional<std::string>> &params);
     // Rows in PostgreSQL's COPY text format into "table(columns)".
     bool copyIn(const std::string &target, const std::string &rows);
-    // Reconnects after the server went away and came back.
-    void resetIfBroken();
+    // Connects again when the connection was lost; throws StoreUnavailable
+    // when that fails.
+    void reconnectIfLost();
+    // From now on statements may take this long; returns the earlier limit.
+    std::chrono::milliseconds setStatementTimeout(std::chrono::milliseconds timeout);
 
 private:
+    using Deadline = std::chrono::steady_clock::time_point;
+    bool connect();
     void setUp();
+    // Sends what libpq holds and collects the statement's results until the
+    // deadline, as PQexec would have returned them.
+    PgResult finish(Deadline deadline);
+    // Waits until the socket can be read (or written too); false at the deadline.
+    bool waitSocket(bool write, Deadline deadline) const;
+    [[noreturn]] void lose(const std::string &why);
+    void checkUsable() const;
 
-    pg_conn *m_conn;
+    std::string m_conninfo;
+    PgTimeouts m_timeouts;
+    pg_conn *m_conn = nullptr;
+    std::string m_error;
     std::unordered_map<std::string, std::string> m_prepared; // statement text to its name
 };
 
 // A fixed number of connections shared by the service's workers; a worker
-// waits for a free one.
+// waits for a free one, as long as one statement may take.
 class PgPool
 {
 public:
-    PgPool(const std::string &conninfo, size_t size);
+    PgPool(const std::string &conninfo, size_t size, PgTimeouts timeouts = {});
     bool ok() const { return m_error.empty(); }
     const std::string &error() const { return m_error; }
 
@@ -92,16 +124,37 @@ public:
         PgPool &m_pool;
         PgConnection *m_conn;
     };
+    // Throws StoreUnavailable when no connection frees up in time, or a lost
+    // one cannot be made again.
     Lease take();
 
 private:
     void giveBack(PgConnection *conn);
+    // Logs when the database goes away and when it is back, once each; under m_mutex.
+    void noteReachable(bool reachable, const std::string &why);
 
+    PgTimeouts m_timeouts;
+    bool m_unreachable = false;
     std::vector<std::unique_ptr<PgConnection>> m_all;
     std::vector<PgConnection *> m_free;
     std::mutex m_mutex;
     std::condition_variable m_freed;
     std::string m_error;
+};
+
+// Work that is long by nature, a schema migration or a bulk load into a large
+// catalog, gets up to an hour rather than the seconds a request may wait.
+class PgLongWork
+{
+public:
+    explicit PgLongWork(PgConnection &db);
+    ~PgLongWork();
+    PgLongWork(const PgLongWork &) = delete;
+    PgLongWork &operator=(const PgLongWork &) = delete;
+
+private:
+    PgConnection &m_db;
+    std::chrono::milliseconds m_earlier;
 };
 
 // Escapes a text for a LIKE pattern whose escape character is the backslash.

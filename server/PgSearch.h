@@ -35,7 +35,8 @@ struct PgSearchContext
 
 // Runs a search in the database: at most r.max matching songs, in the
 // answer's order (random orders: a random choice among all matches).
-// Nothing when the database cannot be read.
+// Nothing when a statement fails; StoreUnavailable is thrown when the
+// database cannot be reached or does not answer in time.
 std::optional<std::vector<PgSongRow>> pgSearch(PgConnection &db, const SearchRequest &r, const PgSearchContext &c);
 
 } // namespace kalvuno::server

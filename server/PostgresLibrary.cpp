@@ -8,6 +8,7 @@
 #include "PgSongRow.h"
 #include "RequestToken.h"
 #include "ServiceClock.h"
+#include "StoreUnavailable.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -20,6 +21,7 @@ namespace {
 // Only one process works the ranks out at a time.
 constexpr const char *kRankLock = "7418230462";
 constexpr auto kRankRefreshPeriod = std::chrono::milliseconds(200);
+constexpr auto kRankRefreshRetry = std::chrono::seconds(2);
 // Places a week keeps: an answer shows any later one as 255.
 constexpr int kPlacesKept = 255;
 // A filter matches many songs from this many on, or from one in this many
@@ -87,8 +89,12 @@ public:
     explicit Transaction(PgConnection &db) : m_db(db) { m_open = m_db.exec("BEGIN").ok(); }
     ~Transaction()
     {
-        if (m_open)
-            m_db.exec("ROLLBACK");
+        try {
+            if (m_open)
+                m_db.exec("ROLLBACK");
+        } catch (const StoreUnavailable &) {
+            // the connection is gone, and the transaction with it
+        }
     }
     Transaction(const Transaction &) = delete;
     Transaction &operator=(const Transaction &) = delete;
@@ -110,18 +116,26 @@ size_t PostgresLibrary::defaultConnections() { return std::max(2u, std::thread::
 
 PostgresLibrary::PostgresLibrary(const std::string &conninfo, Options options) : m_options(std::move(options))
 {
-    m_pool = std::make_unique<PgPool>(conninfo, std::max<size_t>(1, m_options.connections));
+    m_pool = std::make_unique<PgPool>(conninfo, std::max<size_t>(1, m_options.connections), m_options.timeouts);
     if (!m_pool->ok()) {
         m_error = m_pool->error();
+        m_unreachable = true;
         return;
     }
-    {
-        auto db = m_pool->take();
-        if (!migratePgSchema(*db, m_error))
-            return;
+    try {
+        {
+            auto db = m_pool->take();
+            PgLongWork migration(*db);
+            if (!migratePgSchema(*db, m_error))
+                return;
+        }
+        refreshRanks();
+        estimateSongs();
+    } catch (const StoreUnavailable &e) {
+        m_error = e.what();
+        m_unreachable = true;
+        return;
     }
-    refreshRanks();
-    estimateSongs();
     m_refresher = std::thread([this] { refreshLoop(); });
 }
 
@@ -141,10 +155,18 @@ int32_t PostgresLibrary::week() const { return weekOfDay(m_options.today ? m_opt
 void PostgresLibrary::refreshLoop()
 {
     std::unique_lock lock(m_stopMutex);
-    while (!m_stopNow.wait_for(lock, kRankRefreshPeriod, [this] { return m_stopping; })) {
+    auto period = kRankRefreshPeriod;
+    while (!m_stopNow.wait_for(lock, period, [this] { return m_stopping; })) {
         lock.unlock();
-        refreshRanks();
-        estimateSongs();
+        try {
+            refreshRanks();
+            estimateSongs();
+            period = kRankRefreshPeriod;
+        } catch (const StoreUnavailable &) {
+            // While the database is away, leave the connections to the
+            // requests, which are told to come back.
+            period = kRankRefreshRetry;
+        }
         lock.lock();
     }
 }
@@ -208,6 +230,7 @@ bool PostgresLibrary::refreshRanks()
 bool PostgresLibrary::insertSongs(const std::vector<Song> &songs)
 {
     auto db = m_pool->take();
+    PgLongWork load(*db);
     Transaction t(*db);
     std::string rows;
     std::string plays;
@@ -349,13 +372,24 @@ LibraryStore::Outcome PostgresLibrary::markMissing(const std::string &key)
 LibraryStore::Outcome PostgresLibrary::addPlay(const std::string &songId, int32_t playWeek)
 {
     auto db = m_pool->take();
-    // One statement: the song's count and its week's count move together.
-    PgResult r = db->exec("WITH s AS (UPDATE songs SET plays = plays + 1 WHERE key = $1 AND NOT web RETURNING seq)"
-                          " INSERT INTO weekly_plays(seq, week, plays) SELECT seq, $2::integer, 1 FROM s"
-                          " ON CONFLICT (seq, week) DO UPDATE SET plays = weekly_plays.plays + 1"
-                          " RETURNING nextval('play_counter')",
-                          {songId, std::to_string(playWeek)});
-    return !r.ok() ? Outcome::Failed : r.rows() ? Outcome::Done : Outcome::NotFound;
+    // An upload by the song's owner replaces its row. A play that waited for
+    // that upload finds its old row gone, and sees the new one only in a
+    // statement of its own: one more try, or the play would be lost and
+    // the song called unknown.
+    for (int attempt = 0;; ++attempt) {
+        // One statement: the song's count and its week's count move together.
+        PgResult r = db->exec("WITH s AS (UPDATE songs SET plays = plays + 1 WHERE key = $1 AND NOT web RETURNING seq)"
+                              " INSERT INTO weekly_plays(seq, week, plays) SELECT seq, $2::integer, 1 FROM s"
+                              " ON CONFLICT (seq, week) DO UPDATE SET plays = weekly_plays.plays + 1"
+                              " RETURNING nextval('play_counter')",
+                              {songId, std::to_string(playWeek)});
+        if (!r.ok())
+            return Outcome::Failed;
+        if (r.rows())
+            return Outcome::Done;
+        if (attempt == 1)
+            return Outcome::NotFound;
+    }
 }
 
 LibraryStore::Outcome PostgresLibrary::replaceSongsOf(const std::string &owner, std::vector<Song> songs,

@@ -33,14 +33,19 @@ public:
         std::function<int32_t()> today; // the local day number; todayDayNumber() when empty
         // From how many matches a filter counts as common; 0: from the catalog's size.
         int64_t manyMatches = 0;
+        PgTimeouts timeouts = {};
     };
 
     PostgresLibrary(const std::string &conninfo, Options options);
     ~PostgresLibrary() override;
     // False with the reason in error() when the database cannot be reached or
-    // its schema not brought up to date.
+    // its schema not brought up to date. Once it is up, every call throws
+    // StoreUnavailable while the database is down or hung, and works again by
+    // itself when the database is back.
     bool ok() const { return m_error.empty(); }
     const std::string &error() const { return m_error; }
+    // The error is that the database could not be reached, not what it said.
+    bool unreachable() const { return m_unreachable; }
 
     bool insertSongs(const std::vector<Song> &songs) override;
     bool isEmpty();
@@ -70,6 +75,7 @@ private:
     Options m_options;
     std::unique_ptr<PgPool> m_pool;
     std::string m_error;
+    bool m_unreachable = false;
     std::atomic<int64_t> m_songEstimate = 0;
     GramCommonness m_commonness;
     std::mutex m_stopMutex;

@@ -8,6 +8,8 @@
 #include "PostgresLibrary.h"
 #include "RequestToken.h"
 
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,9 @@ void usage()
                 "                     a PostgreSQL database that several service processes can share\n"
                 "  --db-connections N connections to PostgreSQL, the searches in flight at once\n"
                 "                     (default %zu, one per processor of this machine)\n"
+                "  --db-connect-timeout SECONDS, --db-statement-timeout SECONDS\n"
+                "                     how long a request waits for PostgreSQL to connect and to\n"
+                "                     answer (default 3 and 5); then it is answered 503\n"
                 "  --media DIR        folder of the demo media (default: \"media\" beside the database,\n"
                 "                     or $XDG_DATA_HOME/kalvuno-service/media with PostgreSQL)\n"
                 "  --no-demo          leave an empty database empty\n"
@@ -85,6 +90,15 @@ int main(int argc, char **argv)
                 return 2;
             }
             postgresOptions.connections = size_t(n);
+        } else if ((arg == "--db-connect-timeout" || arg == "--db-statement-timeout") && hasValue) {
+            char *end = nullptr;
+            const double seconds = std::strtod(argv[++i], &end);
+            if (*argv[i] == '\0' || *end != '\0' || !(seconds >= 0.1 && seconds <= 3600)) {
+                std::fprintf(stderr, "kalvuno-service: not a number of seconds (0.1 to 3600): %s\n", argv[i]);
+                return 2;
+            }
+            const std::chrono::milliseconds limit(std::llround(seconds * 1000));
+            (arg == "--db-connect-timeout" ? postgresOptions.timeouts.connect : postgresOptions.timeouts.statement) = limit;
         } else if (arg == "--media" && hasValue) {
             media = argv[++i];
         } else if (arg == "--maintenance-from" && hasValue) {
@@ -129,13 +143,30 @@ int main(int argc, char **argv)
     std::unique_ptr<CatalogStore> sqlite;
     std::unique_ptr<LibraryStore> library;
     if (postgres) {
+        // A database that cannot be reached at start may as well be a wrong
+        // URL, user or password as one still starting, and libpq does not
+        // tell them apart: say so and stop, and let the service manager
+        // start us again. Once running, an outage only costs 503s.
+        const auto unreachable = [](const std::string &why) {
+            std::fprintf(stderr,
+                         "kalvuno-service: PostgreSQL: %s\n"
+                         "kalvuno-service: cannot start without the database; start again when it is up\n",
+                         why.c_str());
+            return 1;
+        };
         auto shared = std::make_unique<PostgresLibrary>(db, std::move(postgresOptions));
+        if (shared->unreachable())
+            return unreachable(shared->error());
         if (!shared->ok()) {
             std::fprintf(stderr, "kalvuno-service: PostgreSQL: %s\n", shared->error().c_str());
             return 1;
         }
-        if (demo && shared->isEmpty() && !makeDemo(*shared))
-            return 1;
+        try {
+            if (demo && shared->isEmpty() && !makeDemo(*shared))
+                return 1;
+        } catch (const StoreUnavailable &e) {
+            return unreachable(e.what());
+        }
         library = std::move(shared);
     } else {
         sqlite = std::make_unique<CatalogStore>();
@@ -158,8 +189,13 @@ int main(int argc, char **argv)
     g_frontEnd = &frontEnd;
     std::signal(SIGTERM, [](int) { g_frontEnd->stop(); });
     std::signal(SIGINT, [](int) { g_frontEnd->stop(); });
-    std::printf("kalvuno-service: %zu songs, listening on http://%s:%d/\n", service.songCount(), address.c_str(),
-                bound);
+    size_t songs = 0;
+    try {
+        songs = service.songCount();
+    } catch (const StoreUnavailable &) {
+        // gone again since it was opened: the requests will say so
+    }
+    std::printf("kalvuno-service: %zu songs, listening on http://%s:%d/\n", songs, address.c_str(), bound);
     std::fflush(stdout);
     frontEnd.run();
     return 0;

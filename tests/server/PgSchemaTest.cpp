@@ -51,6 +51,7 @@ TEST(PgSchema, MadeOnceMigratedFromOlderAndRefusedWhenNewer)
     PostgresLibrary library(store.location(), {1, {}});
     EXPECT_FALSE(library.ok());
     EXPECT_NE(library.error().find("newer"), std::string::npos) << library.error();
+    EXPECT_FALSE(library.unreachable()); // not a matter of waiting for it
 }
 
 // Every character and every pair of neighbouring characters of the folded
