@@ -22,7 +22,10 @@ class PlayCountGuard
 public:
     struct Rules
     {
-        uint32_t windowSeconds = 30; // 0: a client may count a song as often as it likes
+        // Shorter than the shortest song we serve (the demo's tunes last 6 s
+        // and more): a listener who plays one again must be counted again.
+        // A catalog of whole songs can afford minutes.
+        uint32_t windowSeconds = 5; // 0: a client may count a song as often as it likes
         bool refuseReplays = true;
         // Under a flood the oldest are forgotten first: they are the nearest
         // to expiring anyway.

@@ -46,7 +46,7 @@ void usage()
                 "                     address in SECONDS, else 429; N/SECONDS \"off\" lifts one (default\n"
                 "                     aid=30/600,sid=60/600,mp3count=60/180,send=30/600)\n"
                 "  --count-window SECONDS\n"
-                "                     a song counts once per client address in this time (default 30; 0: no window)\n"
+                "                     a song counts once per client address in this time (default 5; 0: no window)\n"
                 "  --no-limits        no rate limits, no play-count window, replayed play counts counted\n"
                 "  --help             this text\n"
                 "On an empty database the service first makes a demo catalog of playable songs.\n"

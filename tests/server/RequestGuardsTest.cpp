@@ -17,6 +17,7 @@ namespace {
 const std::string kCommands = "/kalvuno/center2.fws/";
 const std::string kSong = "a000000100000000";
 const std::string kOther = "a000000200000000";
+const int64_t kWindow = GuardOptions().plays.windowSeconds;
 
 // A random text as the client makes one, the same for the same label. Two
 // texts of a few characters often shuffle the alphabet alike: same token.
@@ -125,14 +126,16 @@ TEST(RequestGuards, PlaysCountOncePerListenerAndSong)
          {{0, kSong, "v1", "2001:db8:1:2::1"}, {0, kSong, "v2", "2001:db8:1:2:ffff::9"},
           {0, kSong, "v3", "2001:db8:1:3::1"}},
          2, 0},
+        // The demo catalog's shortest tunes last 6 seconds.
         {"a song, the next, then the first again after it ended",
-         {{0, kSong, "first", ""}, {180, kOther, "next", ""}, {180, kSong, "again", ""}}, 2, 1},
+         {{0, kSong, "first", ""}, {6, kOther, "next", ""}, {6, kSong, "again", ""}}, 2, 1},
+        {"one song played twice in a row", {{0, kSong, "once", ""}, {6, kSong, "twice", ""}}, 2, 0},
         {"the same song a second before the window ends, then at its end",
-         {{0, kSong, "w1", ""}, {29, kSong, "w2", ""}, {1, kSong, "w3", ""}}, 2, 0},
+         {{0, kSong, "w1", ""}, {kWindow - 1, kSong, "w2", ""}, {1, kSong, "w3", ""}}, 2, 0},
         {"a replay after the window", {{0, kSong, "late", ""}, {3600, kSong, "late", ""}, {86400, kSong, "late", ""}},
          1, 0},
         {"a report refused as too soon, sent again later",
-         {{0, kSong, "on time", ""}, {5, kSong, "too soon", ""}, {60, kSong, "too soon", ""}}, 1, 0},
+         {{0, kSong, "on time", ""}, {1, kSong, "too soon", ""}, {60, kSong, "too soon", ""}}, 1, 0},
         {"no limits: every report counts", burst(50, same("replayed"), same("")), 50, 0, true},
     };
     for (const Case &c : cases) {
