@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 #include <algorithm>
+#include <cstdlib>
 #include <sys/socket.h>
 
 namespace kalvuno::server {
@@ -76,11 +77,20 @@ HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
         return host.empty() ? m_address + ":" + std::to_string(m_port) : host;
     };
 
-    s.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+    const auto badForwarding = [this](const httplib::Request &req, httplib::Response &res) {
         if (!m_maintenance.trustsPeer(req.remote_addr) || !hasControlCharacters(forwardedFor(req)))
-            return httplib::Server::HandlerResponse::Unhandled;
+            return false;
         send(res, {400, "control characters in X-Forwarded-For\r\n"});
-        return httplib::Server::HandlerResponse::Handled;
+        return true;
+    };
+    // Every request, before anything else; one with a body only once the body
+    // has been read (by the command's handler): answered before, its body
+    // would be read as the proxy's next request on the connection.
+    s.set_pre_routing_handler([badForwarding](const httplib::Request &req, httplib::Response &res) {
+        const bool body = req.has_header("Transfer-Encoding")
+            || std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > 0;
+        return !body && badForwarding(req, res) ? httplib::Server::HandlerResponse::Handled
+                                                : httplib::Server::HandlerResponse::Unhandled;
     });
     // Answers 429 when the client has had its share of this command.
     const auto refused = [this](const std::string &command, const std::string &client, httplib::Response &res) {
@@ -114,7 +124,9 @@ HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
         else
             send(res, m_service.noFile(query));
     });
-    s.Post(kCommandPath, [this, refused, clientOf](const httplib::Request &req, httplib::Response &res) {
+    s.Post(kCommandPath, [this, badForwarding, refused, clientOf](const httplib::Request &req, httplib::Response &res) {
+        if (badForwarding(req, res))
+            return;
         const std::string command = req.matches[1];
         const std::string client = clientOf(req);
         if (refused(command, client, res))

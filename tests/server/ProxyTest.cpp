@@ -74,8 +74,8 @@ private:
     pid_t m_pid = -1;
 };
 
-// The status line of the answer to raw request bytes.
-std::string statusOf(int port, const std::string &request)
+// Everything the service answers to raw request bytes, until it closes.
+std::string answerOf(int port, const std::string &request)
 {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in to{};
@@ -92,7 +92,24 @@ std::string statusOf(int port, const std::string &request)
             answer.append(buffer, size_t(n));
     }
     close(fd);
+    return answer;
+}
+
+// The status line of the first answer.
+std::string statusOf(int port, const std::string &request)
+{
+    const std::string answer = answerOf(port, request);
     return answer.substr(0, answer.find("\r\n"));
+}
+
+// The status line of every answer.
+std::vector<std::string> statusesOf(int port, const std::string &requests)
+{
+    const std::string answer = answerOf(port, requests);
+    std::vector<std::string> statuses;
+    for (size_t at = answer.find("HTTP/1.1 "); at != std::string::npos; at = answer.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(answer.substr(at, answer.find("\r\n", at) - at));
+    return statuses;
 }
 
 TEST(Proxy, ForwardedAddressesWithControlCharactersAreRefused)
@@ -121,6 +138,15 @@ TEST(Proxy, ForwardedAddressesWithControlCharactersAreRefused)
     };
     for (const auto &[forwardedFor, status] : cases)
         EXPECT_EQ(statusOf(service.port, request(forwardedFor)), status) << testing::PrintToString(forwardedFor);
+
+    // A refused request's body is read all the same: it is no request of the
+    // proxy's, whatever it looks like.
+    const std::string inside = request("10.1.2.3");
+    const std::string post = "POST /kalvuno/center2.fws/mp3count HTTP/1.1\r\nHost: a\r\nX-Forwarded-For: 10.1.2.3\x01\r\n"
+                             "Content-Length: "
+        + std::to_string(inside.size()) + "\r\n\r\n" + inside;
+    EXPECT_EQ(statusesOf(service.port, post + request(std::string("10.1.2.3\0", 9))),
+              (std::vector<std::string>{"HTTP/1.1 400 Bad Request", "HTTP/1.1 400 Bad Request"}));
 
     // From a peer that is no trusted proxy the header means nothing at all.
     ServiceFixture direct({}, StoreKind::Sqlite, "10.1.2.3", "");
