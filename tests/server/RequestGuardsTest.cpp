@@ -200,6 +200,36 @@ TEST(RequestGuards, FloodsOfCommandsGet429AndLeaveTheStoreAlone)
         EXPECT_NE(request(c), 429) << c.command;
 }
 
+TEST(RequestGuards, RateLimitOptions)
+{
+    const GuardOptions defaults;
+    struct Case
+    {
+        const char *text;
+        bool accepted;
+        RateLimit aid; // what the access-ID limit is afterwards
+        RateLimit mp3count;
+    };
+    const Case cases[] = {
+        {"aid=5/60", true, {5, 60}, defaults.playCounts},
+        {"mp3count=off,aid=1/1", true, {1, 1}, {}},
+        {"aid=5", false, defaults.accessIds, defaults.playCounts},
+        {"aid=0/60", false, defaults.accessIds, defaults.playCounts},
+        {"aid=5/60s", false, defaults.accessIds, defaults.playCounts},
+        {"aid=-5/60", false, defaults.accessIds, defaults.playCounts},
+        // Nothing of a list with a mistake in it is taken.
+        {"aid=5/60,search=1/1", false, defaults.accessIds, defaults.playCounts},
+        {"", false, defaults.accessIds, defaults.playCounts},
+    };
+    for (const Case &c : cases) {
+        GuardOptions options;
+        EXPECT_EQ(options.setRateLimits(c.text), c.accepted) << c.text;
+        EXPECT_EQ(options.accessIds.requests, c.aid.requests) << c.text;
+        EXPECT_EQ(options.accessIds.seconds, c.aid.seconds) << c.text;
+        EXPECT_EQ(options.playCounts.limits(), c.mp3count.limits()) << c.text;
+    }
+}
+
 TEST(RequestGuards, WhatTheyRememberStaysBounded)
 {
     int64_t now = 0;
