@@ -46,7 +46,11 @@ queries=("Sort=Random" "Sort=New" "Sort=Rank0"
 
 start_service() { # binary db
   : >"$dir/log"
-  "$1/kalvuno-service" --db "$2" --port 0 --no-demo >>"$dir/log" 2>&1 &
+  # The plays stream from one address: the per-client limits would refuse
+  # most of them (builds from before the limits know no such option).
+  local limits=()
+  "$1/kalvuno-service" --help | grep -q -- --no-limits && limits=(--no-limits)
+  "$1/kalvuno-service" --db "$2" --port 0 --no-demo "${limits[@]}" >>"$dir/log" 2>&1 &
   pid=$!
   for _ in $(seq 1 6000); do grep -q listening "$dir/log" && break; sleep 0.1; done
   host=$(grep -o 'http://[0-9.:]*' "$dir/log")

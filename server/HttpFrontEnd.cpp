@@ -1,11 +1,14 @@
 #include "HttpFrontEnd.h"
 
 #include "BoundedServer.h"
+#include "ClientKey.h"
 #include "QueryText.h"
 #include "StoreUnavailable.h"
 #include "WorkerPool.h"
 
 #include <httplib.h>
+#include <algorithm>
+#include <cstdlib>
 #include <sys/socket.h>
 
 #include <cstdio>
@@ -31,20 +34,32 @@ void send(httplib::Response &res, const Reply &reply)
     res.set_content(reply.body, reply.contentType.c_str());
 }
 
-// Every X-Forwarded-For header of the request, in order, as one list.
+// Every X-Forwarded-For header of the request, in order, as one list. Read
+// from the headers themselves: get_header_value() ends a value at a NUL.
 std::string forwardedFor(const httplib::Request &req)
 {
     std::string list;
-    const size_t count = req.get_header_value_count("X-Forwarded-For");
-    for (size_t i = 0; i < count; ++i)
-        list += (i ? "," : "") + req.get_header_value("X-Forwarded-For", i);
+    const auto [first, end] = req.headers.equal_range("X-Forwarded-For");
+    for (auto it = first; it != end; ++it)
+        list += (it == first ? "" : ",") + it->second;
     return list;
+}
+
+// A proxy that passes these on lets a client's bytes through unchecked, and
+// an address cut short at a NUL would be believed.
+bool hasControlCharacters(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
 }
 
 } // namespace
 
 HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
-    : m_service(service), m_server(std::make_unique<BoundedServer>(kHeaderTime))
+    : m_service(service), m_server(std::make_unique<BoundedServer>(kHeaderTime)),
+      m_guards(std::make_unique<RequestGuards>(GuardOptions{}))
 {
     httplib::Server &s = *m_server;
     // A connection holds a worker while it is open: the pool grows with the
@@ -68,9 +83,38 @@ HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
         return host.empty() ? m_address + ":" + std::to_string(m_port) : host;
     };
 
-    s.Get(kCommandPath, [this, hostOf](const httplib::Request &req, httplib::Response &res) {
+    const auto badForwarding = [this](const httplib::Request &req, httplib::Response &res) {
+        if (!m_maintenance.trustsPeer(req.remote_addr) || !hasControlCharacters(forwardedFor(req)))
+            return false;
+        send(res, {400, "control characters in X-Forwarded-For\r\n"});
+        return true;
+    };
+    // Every request, before anything else; one with a body only once the body
+    // has been read (by the command's handler): answered before, its body
+    // would be read as the proxy's next request on the connection.
+    s.set_pre_routing_handler([badForwarding](const httplib::Request &req, httplib::Response &res) {
+        const bool body = req.has_header("Transfer-Encoding")
+            || std::strtoull(req.get_header_value("Content-Length").c_str(), nullptr, 10) > 0;
+        return !body && badForwarding(req, res) ? httplib::Server::HandlerResponse::Handled
+                                                : httplib::Server::HandlerResponse::Unhandled;
+    });
+    // Answers 429 when the client has had its share of this command.
+    const auto refused = [this](const std::string &command, const std::string &client, httplib::Response &res) {
+        if (m_guards->allow(command, client))
+            return false;
+        res.set_header("Retry-After", std::to_string(m_guards->retryAfterSeconds(command)));
+        send(res, {429, "too many requests\r\n"});
+        return true;
+    };
+    const auto clientOf = [this](const httplib::Request &req) {
+        return clientKeyOf(m_maintenance.clientAddress(req.remote_addr, forwardedFor(req)));
+    };
+
+    s.Get(kCommandPath, [this, hostOf, refused, clientOf](const httplib::Request &req, httplib::Response &res) {
         const std::string command = req.matches[1];
         const std::string_view query = queryOf(req.target);
+        if ((command == "aid" || command == "sid") && refused(command, clientOf(req), res))
+            return;
         if (command == "search")
             send(res, m_service.search(query, hostOf(req)));
         else if (command == "aid")
@@ -86,10 +130,15 @@ HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
         else
             send(res, m_service.noFile(query));
     });
-    s.Post(kCommandPath, [this](const httplib::Request &req, httplib::Response &res) {
+    s.Post(kCommandPath, [this, badForwarding, refused, clientOf](const httplib::Request &req, httplib::Response &res) {
+        if (badForwarding(req, res))
+            return;
         const std::string command = req.matches[1];
+        const std::string client = clientOf(req);
+        if (refused(command, client, res))
+            return;
         if (command == "mp3count")
-            send(res, m_service.playCount(req.body));
+            send(res, m_service.playCount(req.body, &m_guards->plays(), client));
         else if (command == "send")
             send(res, m_service.sendSongList(req.body));
         else
@@ -129,6 +178,11 @@ HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
 }
 
 HttpFrontEnd::~HttpFrontEnd() = default;
+
+void HttpFrontEnd::setGuards(const GuardOptions &options, RateLimiter::Clock nowMs)
+{
+    m_guards = std::make_unique<RequestGuards>(options, std::move(nowMs));
+}
 
 int HttpFrontEnd::bind(const std::string &address, int port)
 {

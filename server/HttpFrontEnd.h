@@ -2,6 +2,7 @@
 
 #include "LibraryService.h"
 #include "MaintenanceAccess.h"
+#include "RequestGuards.h"
 
 #include <memory>
 #include <string>
@@ -23,6 +24,9 @@ public:
     // Who may use hide, no-file and no-file-all; nobody until this is called.
     // Set before run().
     void setMaintenanceAccess(MaintenanceAccess access) { m_maintenance = std::move(access); }
+    // The limits per client; the defaults of GuardOptions until this is
+    // called. nowMs: the clock they run on. Set before run().
+    void setGuards(const GuardOptions &options, RateLimiter::Clock nowMs = {});
 
     // Binds the address; port 0 picks a free one. Returns the port, or -1.
     int bind(const std::string &address, int port);
@@ -37,6 +41,7 @@ private:
     int m_port = 0;
     int m_listenSocket = -1;
     MaintenanceAccess m_maintenance;
+    std::unique_ptr<RequestGuards> m_guards;
 };
 
 } // namespace kalvuno::server

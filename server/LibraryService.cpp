@@ -185,7 +185,7 @@ bool LibraryService::tokenValid(const std::string &id, std::string_view token, s
     return false;
 }
 
-Reply LibraryService::playCount(std::string_view body)
+Reply LibraryService::playCount(std::string_view body, PlayCountGuard *guard, const std::string &client)
 {
     if (body.size() < 17 || body[16] != '\r')
         return error(400, "malformed play count");
@@ -196,7 +196,15 @@ Reply LibraryService::playCount(std::string_view body)
         return error(404, "unknown song");
     if (!tokenValid(*songId, token, data))
         return error(403, "invalid token");
-    switch (m_store.addPlay(*songId, weekOfDay(today()))) {
+    // A report that is not counted is answered as one that is: the listener
+    // did nothing wrong (another behind the same address played the song
+    // too), and a client that retried a refusal would only send it again.
+    if (guard && guard->admit(client, *songId, token) != PlayCountGuard::Verdict::Count)
+        return {200, "OK\r\n"};
+    const LibraryStore::Outcome stored = m_store.addPlay(*songId, weekOfDay(today()));
+    if (guard && stored != LibraryStore::Outcome::Done)
+        guard->withdraw(client, *songId, token);
+    switch (stored) {
     case LibraryStore::Outcome::Done:
         return {200, "OK\r\n"};
     case LibraryStore::Outcome::NotFound:

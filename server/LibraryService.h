@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LibraryStore.h"
+#include "PlayCountGuard.h"
 #include "SongListFormat.h"
 
 #include <functional>
@@ -33,7 +34,8 @@ public:
     Reply songId();
     Reply hide(std::string_view query);
     Reply noFile(std::string_view query);
-    Reply playCount(std::string_view body);
+    // guard, when given, rations the counts of the client (see PlayCountGuard).
+    Reply playCount(std::string_view body, PlayCountGuard *guard = nullptr, const std::string &client = {});
     Reply sendSongList(std::string_view body);
     // The start page: the newest public songs as plain links.
     Reply topPage(const std::string &hostPort);

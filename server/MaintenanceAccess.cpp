@@ -52,6 +52,9 @@ bool contains(const std::vector<std::string> &list, const std::string &address)
 std::string canonicalAddress(std::string_view text)
 {
     const std::string s(trimmed(text));
+    // The parser reads up to a NUL: "127.0.0.2\0junk" is no address.
+    if (s.find('\0') != std::string::npos)
+        return {};
     char out[INET6_ADDRSTRLEN] = {};
     in_addr v4{};
     if (inet_pton(AF_INET, s.c_str(), &v4) == 1)
@@ -84,6 +87,11 @@ std::string MaintenanceAccess::clientAddress(const std::string &peer, std::strin
             return address; // empty when a proxy forwarded garbage: nobody
     }
     return address;
+}
+
+bool MaintenanceAccess::trustsPeer(const std::string &peer) const
+{
+    return contains(m_trustedProxies, canonicalAddress(peer));
 }
 
 bool MaintenanceAccess::allows(const std::string &peer, std::string_view forwardedFor) const

@@ -24,6 +24,8 @@ public:
     // forwardedFor: the X-Forwarded-For values, comma-separated.
     std::string clientAddress(const std::string &peer, std::string_view forwardedFor) const;
     bool allows(const std::string &peer, std::string_view forwardedFor) const;
+    // True when the peer is one of the trusted proxies.
+    bool trustsPeer(const std::string &peer) const;
 
 private:
     std::vector<std::string> m_maintainers;

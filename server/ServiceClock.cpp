@@ -10,6 +10,12 @@ int64_t nowSeconds()
         .count();
 }
 
+int64_t steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 std::mt19937_64 &threadRandom()
 {
     thread_local std::mt19937_64 rng{std::random_device{}()};

@@ -6,6 +6,7 @@
 #include "MaintenanceAccess.h"
 #include "MemoryLibrary.h"
 #include "PostgresLibrary.h"
+#include "RequestGuards.h"
 #include "RequestToken.h"
 
 #include <chrono>
@@ -45,6 +46,13 @@ void usage()
                 "                     catalog (default: nobody's; the others get 403)\n"
                 "  --trusted-proxy ADDRESS[,ADDRESS...]\n"
                 "                     reverse proxies whose X-Forwarded-For client address is believed\n"
+                "  --rate-limit COMMAND=N/SECONDS[,...]\n"
+                "                     at most N requests of COMMAND (aid, sid, mp3count, send) per client\n"
+                "                     address in SECONDS, else 429; N/SECONDS \"off\" lifts one (default\n"
+                "                     aid=30/600,sid=60/600,mp3count=60/180,send=30/600)\n"
+                "  --count-window SECONDS\n"
+                "                     a song counts once per client address in this time (default 5; 0: no window)\n"
+                "  --no-limits        no rate limits, no play-count window, replayed play counts counted\n"
                 "  --help             this text\n"
                 "On an empty database the service first makes a demo catalog of playable songs.\n"
                 "Song-list uploads are limited to %zu bytes.\n",
@@ -70,6 +78,8 @@ int main(int argc, char **argv)
     bool demo = true;
     PostgresLibrary::Options postgresOptions;
     MaintenanceAccess maintenance;
+    GuardOptions guards;
+    bool noLimits = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -111,6 +121,21 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "kalvuno-service: not an IP address list: %s\n", argv[i]);
                 return 2;
             }
+        } else if (arg == "--rate-limit" && hasValue) {
+            if (!guards.setRateLimits(argv[++i])) {
+                std::fprintf(stderr, "kalvuno-service: not a list of COMMAND=N/SECONDS: %s\n", argv[i]);
+                return 2;
+            }
+        } else if (arg == "--count-window" && hasValue) {
+            char *end = nullptr;
+            const long seconds = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *end != '\0' || seconds < 0 || seconds > 86400) {
+                std::fprintf(stderr, "kalvuno-service: not a number of seconds (0 to 86400): %s\n", argv[i]);
+                return 2;
+            }
+            guards.plays.windowSeconds = uint32_t(seconds);
+        } else if (arg == "--no-limits") {
+            noLimits = true;
         } else if (arg == "--no-demo") {
             demo = false;
         } else {
@@ -181,6 +206,9 @@ int main(int argc, char **argv)
     LibraryService service(*library);
     HttpFrontEnd frontEnd(service, media);
     frontEnd.setMaintenanceAccess(std::move(maintenance));
+    if (noLimits)
+        guards.switchOff();
+    frontEnd.setGuards(guards);
     const int bound = frontEnd.bind(address, port);
     if (bound < 0) {
         std::fprintf(stderr, "kalvuno-service: cannot listen on %s:%d\n", address.c_str(), port);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 
 #include <fstream>
 #include <sstream>
@@ -72,6 +73,85 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+// Everything the service answers to raw request bytes, until it closes.
+std::string answerOf(int port, const std::string &request)
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string answer;
+    if (connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0
+        && send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        timeval limit{10, 0};
+        setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        char buffer[512];
+        for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, size_t(n));
+    }
+    close(fd);
+    return answer;
+}
+
+// The status line of the first answer.
+std::string statusOf(int port, const std::string &request)
+{
+    const std::string answer = answerOf(port, request);
+    return answer.substr(0, answer.find("\r\n"));
+}
+
+// The status line of every answer.
+std::vector<std::string> statusesOf(int port, const std::string &requests)
+{
+    const std::string answer = answerOf(port, requests);
+    std::vector<std::string> statuses;
+    for (size_t at = answer.find("HTTP/1.1 "); at != std::string::npos; at = answer.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(answer.substr(at, answer.find("\r\n", at) - at));
+    return statuses;
+}
+
+TEST(Proxy, ForwardedAddressesWithControlCharactersAreRefused)
+{
+    // The maintainer sits behind the proxy on 127.0.0.1; a no-file report of
+    // an unknown key answers 404 to the maintainer and 403 to anyone else.
+    ServiceFixture service({}, StoreKind::Sqlite, "10.1.2.3", "127.0.0.1");
+    REQUIRE_STORE(service.store);
+    const auto request = [](const std::string &forwardedFor) {
+        return "GET /kalvuno/center2.fws/nofile?unknown HTTP/1.1\r\nHost: a\r\nX-Forwarded-For: " + forwardedFor
+            + "\r\nConnection: close\r\n\r\n";
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"10.1.2.3", "HTTP/1.1 404 Not Found"},
+        {"10.9.9.9, 10.1.2.3", "HTTP/1.1 404 Not Found"},
+        {std::string("10.1.2.3\0", 9), "HTTP/1.1 400 Bad Request"},
+        {std::string("10.1.2.3\0.5", 11), "HTTP/1.1 400 Bad Request"},
+        {"10.1.2.3\r", "HTTP/1.1 400 Bad Request"},
+        {"10.9.9.9,\r10.1.2.3", "HTTP/1.1 400 Bad Request"},
+        {"10.9.9.9,\t10.1.2.3", "HTTP/1.1 400 Bad Request"},
+        {"10.1.2.3\x7f", "HTTP/1.1 400 Bad Request"},
+        {"10.1.2.3\x1b", "HTTP/1.1 400 Bad Request"},
+        // A LF ends the header line before the service sees it; the HTTP
+        // library drops the line, so the address is not believed either.
+        {"10.1.2.3\nX: y", "HTTP/1.1 403 Forbidden"},
+    };
+    for (const auto &[forwardedFor, status] : cases)
+        EXPECT_EQ(statusOf(service.port, request(forwardedFor)), status) << testing::PrintToString(forwardedFor);
+
+    // A refused request's body is read all the same: it is no request of the
+    // proxy's, whatever it looks like.
+    const std::string inside = request("10.1.2.3");
+    const std::string post = "POST /kalvuno/center2.fws/mp3count HTTP/1.1\r\nHost: a\r\nX-Forwarded-For: 10.1.2.3\x01\r\n"
+                             "Content-Length: "
+        + std::to_string(inside.size()) + "\r\n\r\n" + inside;
+    EXPECT_EQ(statusesOf(service.port, post + request(std::string("10.1.2.3\0", 9))),
+              (std::vector<std::string>{"HTTP/1.1 400 Bad Request", "HTTP/1.1 400 Bad Request"}));
+
+    // From a peer that is no trusted proxy the header means nothing at all.
+    ServiceFixture direct({}, StoreKind::Sqlite, "10.1.2.3", "");
+    EXPECT_EQ(statusOf(direct.port, request(std::string("10.1.2.3\0", 9))), "HTTP/1.1 403 Forbidden");
+}
 
 bool nginxInstalled() { return std::system("command -v nginx >/dev/null 2>&1") == 0; }
 

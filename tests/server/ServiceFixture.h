@@ -6,6 +6,7 @@
 #include "LibraryService.h"
 #include "StoreUnderTest.h"
 
+#include <functional>
 #include <httplib.h>
 #include <memory>
 #include <thread>
@@ -33,8 +34,10 @@ class ServiceFixture
 {
 public:
     // maintainers, trustedProxies: as the service's --maintenance-from and --trusted-proxy.
+    // configure: anything else to set on the front end before it serves.
     explicit ServiceFixture(const std::vector<Song> &songs, StoreKind kind = StoreKind::Sqlite,
-                            const std::string &maintainers = "127.0.0.1", const std::string &trustedProxies = "")
+                            const std::string &maintainers = "127.0.0.1", const std::string &trustedProxies = "",
+                            const std::function<void(HttpFrontEnd &)> &configure = {})
         : store(kind)
     {
         if (!store.unavailable().empty() || !store.failure().empty())
@@ -49,6 +52,8 @@ public:
         if (!trustedProxies.empty())
             access.addTrustedProxies(trustedProxies);
         frontEnd->setMaintenanceAccess(std::move(access));
+        if (configure)
+            configure(*frontEnd);
         port = frontEnd->bind("127.0.0.1", 0);
         thread = std::thread([this] { frontEnd->run(); });
         client = std::make_unique<httplib::Client>("127.0.0.1", port);
@@ -72,9 +77,9 @@ public:
             *status = res ? res->status : 0;
         return res ? res->body : std::string();
     }
-    int post(const std::string &path, const std::string &body)
+    int post(const std::string &path, const std::string &body, const httplib::Headers &headers = {})
     {
-        auto res = client->Post(path, body, "");
+        auto res = client->Post(path, headers, body, "");
         return res ? res->status : 0;
     }
 

@@ -30,9 +30,10 @@ public:
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
         std::string binary = KALVUNO_SERVICE_BINARY;
-        // The tests talk to it from this machine, maintenance commands included.
+        // The tests talk to it from this machine, maintenance commands included,
+        // and may speak for other listeners as a proxy would.
         std::vector<std::string> args = {binary, "--db", db, "--port", "0", "--no-demo", "--maintenance-from",
-                                         "127.0.0.1"};
+                                         "127.0.0.1", "--trusted-proxy", "127.0.0.1"};
         std::vector<char *> argv;
         for (std::string &a : args)
             argv.push_back(a.data());

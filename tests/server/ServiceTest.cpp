@@ -202,14 +202,17 @@ TEST_P(Service, HideAndNoFile)
 
 TEST_P(Service, PlayCountsNeedAValidToken)
 {
-    ServiceFixture service(catalog(), GetParam());
+    // Behind a proxy, so that the second play comes from another listener.
+    ServiceFixture service(catalog(), GetParam(), "127.0.0.1", "127.0.0.1");
     REQUIRE_STORE(service.store);
     const std::string id = "a000000200000000";
     const std::string data = "k3J9xQ2mP0aB7cD1eF";
     const auto count = [&] { return parse(service.get(kSearch + "Max=1&Sort=New&Title=%96%e9&Open=1"))->readString(QString::fromStdString(id), u"MP3Count"); };
     EXPECT_EQ(count(), u"1");
     EXPECT_EQ(service.post("/kalvuno/center2.fws/mp3count", makeRequestToken(id, data, kToday) + "\r" + data), 200);
-    EXPECT_EQ(service.post("/test/center2.fws/mp3count", makeRequestToken(id, data, kToday - 1) + "\r" + data), 200);
+    EXPECT_EQ(service.post("/test/center2.fws/mp3count", makeRequestToken(id, data, kToday - 1) + "\r" + data,
+                           {{"X-Forwarded-For", "192.0.2.1"}}),
+              200);
     EXPECT_EQ(count(), u"3");
     // Forged, too old, unknown or malformed: nothing changes.
     std::string forged = makeRequestToken(id, data, kToday);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace kalvuno;
 using namespace kalvuno::server;
 
@@ -72,9 +74,15 @@ TEST(SharedCatalog, TwoProcessesServeOneCatalog)
         for (int t = 0; t < kThreads; ++t)
             players.emplace_back([&, service, t] {
                 auto client = service->client();
+                std::mt19937 random(uint32_t(service->port() * 100 + t));
                 for (int i = 0; i < kPlaysEach; ++i) {
-                    const std::string data = "play" + std::to_string(t) + "-" + std::to_string(i);
-                    const auto r = client->Post(kCommands + "mp3count",
+                    // Each play is another listener's, with a random text as the client makes it.
+                    std::string data;
+                    for (int c = 0; c < 24; ++c)
+                        data += kTokenAlphabet[random() % kTokenAlphabet.size()];
+                    const std::string listener = "10." + std::to_string(service == &first) + "." + std::to_string(t)
+                        + "." + std::to_string(i + 1);
+                    const auto r = client->Post(kCommands + "mp3count", {{"X-Forwarded-For", listener}},
                                                 makeRequestToken(songId, data, todayDayNumber()) + "\r" + data, "");
                     if (!r || r->status != 200)
                         ++refused;
