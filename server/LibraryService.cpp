@@ -201,7 +201,16 @@ Reply LibraryService::playCount(std::string_view body, PlayCountGuard *guard, co
     // too), and a client that retried a refusal would only send it again.
     if (guard && guard->admit(client, *songId, token) != PlayCountGuard::Verdict::Count)
         return {200, "OK\r\n"};
-    const LibraryStore::Outcome stored = m_store.addPlay(*songId, weekOfDay(today()));
+    // A play the store did not keep (refused, or the store was away and the
+    // answer is a 503) is forgotten, so the same report counts when sent again.
+    LibraryStore::Outcome stored = LibraryStore::Outcome::Failed;
+    try {
+        stored = m_store.addPlay(*songId, weekOfDay(today()));
+    } catch (...) {
+        if (guard)
+            guard->withdraw(client, *songId, token);
+        throw;
+    }
     if (guard && stored != LibraryStore::Outcome::Done)
         guard->withdraw(client, *songId, token);
     switch (stored) {
