@@ -5,6 +5,7 @@
 #include "LibraryService.h"
 #include "MaintenanceAccess.h"
 #include "MemoryLibrary.h"
+#include "OpenFileLimit.h"
 #include "PostgresLibrary.h"
 #include "RequestToken.h"
 
@@ -58,6 +59,9 @@ std::string defaultDatabase()
 
 int main(int argc, char **argv)
 {
+    // Every connection held is an open file: the usual soft limit would
+    // leave clients beyond a thousand waiting unaccepted.
+    const size_t openFiles = raiseOpenFileLimit();
     std::string address = "127.0.0.1";
     int port = 8563;
     std::string db = defaultDatabase();
@@ -158,6 +162,8 @@ int main(int argc, char **argv)
     g_frontEnd = &frontEnd;
     std::signal(SIGTERM, [](int) { g_frontEnd->stop(); });
     std::signal(SIGINT, [](int) { g_frontEnd->stop(); });
+    std::printf("kalvuno-service: holds up to %zu connections at once (open-file limit %zu)\n",
+                heldConnectionCap(openFiles), openFiles);
     std::printf("kalvuno-service: %zu songs, listening on http://%s:%d/\n", service.songCount(), address.c_str(),
                 bound);
     std::fflush(stdout);
