@@ -1,6 +1,7 @@
 #include "ConnectionReactor.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/epoll.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <string_view>
@@ -27,6 +29,11 @@ constexpr milliseconds kSweep(250);
 constexpr size_t kReadChunk = 16 << 10;
 constexpr int kReadsPerTurn = 8;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// How long a worker that has answered waits for the client's next request,
+// and how many requests it answers so before the connection goes back to
+// the reactor (and the worker to the others).
+constexpr milliseconds kLinger(2);
+constexpr size_t kRequestsPerTerm = 32;
 
 void closeSocket(int fd)
 {
@@ -67,7 +74,7 @@ struct ConnectionReactor::Connection
     int fd;
     uint64_t serial;
     Phase phase = Phase::Waiting;
-    uint32_t watched = 0; // the epoll events asked for; 0: not in the epoll set
+    bool inEpoll = false;
     std::string in;
     RequestFraming framing;
     std::string out;
@@ -100,6 +107,7 @@ ConnectionReactor::ConnectionReactor(const ConnectionLimits &limits, httplib::Ta
 ConnectionReactor::~ConnectionReactor()
 {
     halt();
+    closeAll(true);
     ::close(m_wake);
     ::close(m_epoll);
 }
@@ -155,6 +163,7 @@ void ConnectionReactor::run()
     auto lastSweep = Clock::now();
     while (!m_quit) {
         const int n = ::epoll_wait(m_epoll, events.data(), int(events.size()), int(kTick.count()));
+        takeInbox();
         for (int i = 0; i < n; ++i) {
             if (events[size_t(i)].data.fd == m_wake) {
                 uint64_t count = 0;
@@ -163,9 +172,8 @@ void ConnectionReactor::run()
                 onEvent(events[size_t(i)].data.fd, events[size_t(i)].events);
             }
         }
-        takeInbox();
         if (m_stopped()) {
-            closeAll();
+            closeAll(false);
             continue;
         }
         const auto now = Clock::now();
@@ -175,7 +183,7 @@ void ConnectionReactor::run()
         }
     }
     takeInbox();
-    closeAll();
+    closeAll(false);
 }
 
 void ConnectionReactor::takeInbox()
@@ -216,11 +224,18 @@ void ConnectionReactor::onEvent(int fd, uint32_t events)
     const auto it = m_connections.find(fd);
     if (it == m_connections.end())
         return;
+    // Every event is one-shot: the connection hears nothing more until it
+    // asks again. One a worker has asks again when its answer is back.
     Connection &c = *it->second;
-    if (c.phase == Connection::Phase::Waiting)
-        readable(c);
-    else if (c.phase == Connection::Phase::Writing && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)))
-        flush(c);
+    if (c.phase == Connection::Phase::Waiting) {
+        if (readable(c) && c.phase == Connection::Phase::Waiting && !c.peerDone)
+            watch(c, EPOLLIN);
+    } else if (c.phase == Connection::Phase::Writing) {
+        if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))
+            flush(c);
+        else
+            watch(c, EPOLLOUT);
+    }
 }
 
 bool ConnectionReactor::readable(Connection &c)
@@ -329,10 +344,68 @@ void ConnectionReactor::dispatch(Connection &c, size_t length, ssize_t afterEnd,
     c.bodyBytes = 0;
     c.phase = Connection::Phase::Serving;
     stopWaiting(c);
-    // Out of the epoll set while a worker has it: a client that hangs up
-    // meanwhile must not wake the reactor over and over.
-    watch(c, 0);
-    m_workers.enqueue([this, request] { deliver(m_answer(*request)); });
+    // When nothing more is buffered, the worker may wait a moment for the
+    // client's next request and answer it too.
+    const bool mayLinger = !request->last && c.in.empty() && !c.peerDone;
+    request->requestsLeft = c.requestsLeft;
+    m_workers.enqueue([this, request, mayLinger] { serve(*request, mayLinger); });
+}
+
+void ConnectionReactor::serve(HeldRequest &request, bool mayLinger)
+{
+    HeldAnswer answer;
+    size_t alsoServed = 0;
+    for (size_t round = 1;; ++round) {
+        answer = m_answer(request);
+        // The worker sends what it can at once: the client has its answer
+        // without waiting for the reactor's turn. The connection is the
+        // worker's until the reactor has the answer back.
+        while (answer.sent < answer.bytes.size()) {
+            const ssize_t n = ::send(request.socket, answer.bytes.data() + answer.sent,
+                                     answer.bytes.size() - answer.sent, MSG_NOSIGNAL);
+            if (n > 0)
+                answer.sent += size_t(n);
+            else if (!(n < 0 && errno == EINTR))
+                break;
+        }
+        if (!mayLinger || answer.close || request.last || answer.sent < answer.bytes.size() ||
+            round == kRequestsPerTerm || !nextRequest(request, answer))
+            break;
+        alsoServed = round;
+    }
+    answer.alsoServed = alsoServed;
+    deliver(std::move(answer));
+}
+
+bool ConnectionReactor::nextRequest(HeldRequest &request, HeldAnswer &answer)
+{
+    // A client on keep-alive sends its next request as soon as it has the
+    // answer: waiting for it here spares the two turns of the reactor and
+    // of a worker that it would cost otherwise. A client that takes longer
+    // goes back to the reactor, with whatever bytes it sent.
+    pollfd p{request.socket, POLLIN, 0};
+    if (::poll(&p, 1, int(kLinger.count())) <= 0)
+        return false;
+    std::string bytes(kReadChunk, '\0');
+    ssize_t n = 0;
+    do
+        n = ::recv(request.socket, bytes.data(), bytes.size(), 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            answer.peerDone = true;
+        return false;
+    }
+    bytes.resize(size_t(n));
+    RequestFraming framing(m_limits.maxBody, m_limits.maxHeaders);
+    if (framing.scan(bytes) != RequestFraming::Status::Complete || framing.requestEnd() != bytes.size()) {
+        answer.leftover = std::move(bytes);
+        return false;
+    }
+    request.bytes = std::move(bytes);
+    request.continueSent = false;
+    request.last = --request.requestsLeft == 0;
+    return true;
 }
 
 void ConnectionReactor::answered(HeldAnswer &answer)
@@ -341,8 +414,15 @@ void ConnectionReactor::answered(HeldAnswer &answer)
     if (it == m_connections.end() || it->second->serial != answer.connection)
         return;
     Connection &c = *it->second;
+    c.requestsLeft -= std::min(c.requestsLeft, answer.alsoServed);
+    c.closeAfter = c.closeAfter || c.requestsLeft == 0;
+    c.peerDone = c.peerDone || answer.peerDone;
+    if (!answer.leftover.empty()) {
+        c.in = std::move(answer.leftover);
+        c.lastByte = Clock::now();
+    }
     c.out = std::move(answer.bytes);
-    c.sent = 0;
+    c.sent = answer.sent;
     c.closeAfter = c.closeAfter || answer.close;
     c.phase = Connection::Phase::Writing;
     c.lastWrite = Clock::now();
@@ -385,7 +465,8 @@ void ConnectionReactor::startWaiting(Connection &c)
     c.waitingSince = Clock::now();
     c.waitingAt = m_waiting.insert(m_waiting.end(), &c);
     c.inWaitingList = true;
-    watch(c, c.peerDone ? 0u : uint32_t(EPOLLIN));
+    if (!c.peerDone)
+        watch(c, EPOLLIN);
 }
 
 void ConnectionReactor::stopWaiting(Connection &c)
@@ -397,14 +478,11 @@ void ConnectionReactor::stopWaiting(Connection &c)
 
 void ConnectionReactor::watch(Connection &c, uint32_t events)
 {
-    if (events == c.watched)
-        return;
     epoll_event e{};
-    e.events = events;
+    e.events = events | EPOLLONESHOT;
     e.data.fd = c.fd;
-    const int op = c.watched == 0 ? EPOLL_CTL_ADD : events == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
-    ::epoll_ctl(m_epoll, op, c.fd, &e);
-    c.watched = events;
+    ::epoll_ctl(m_epoll, c.inEpoll ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e);
+    c.inEpoll = true;
 }
 
 bool ConnectionReactor::overdue(const Connection &c, Clock::time_point now) const
@@ -449,11 +527,20 @@ void ConnectionReactor::close(Connection &c)
     m_connections.erase(fd);
 }
 
-void ConnectionReactor::closeAll()
+void ConnectionReactor::closeAll(bool servedToo)
 {
-    for (const auto &[fd, c] : m_connections)
-        closeSocket(fd);
-    m_connections.clear();
+    // A connection a worker has is the worker's to write to until its answer
+    // comes back: closed now, its number could go to a new connection first.
+    for (auto it = m_connections.begin(); it != m_connections.end();) {
+        Connection &c = *it->second;
+        if (c.phase == Connection::Phase::Serving && !servedToo) {
+            c.closeAfter = true;
+            ++it;
+            continue;
+        }
+        closeSocket(c.fd);
+        it = m_connections.erase(it);
+    }
     m_waiting.clear();
 }
 

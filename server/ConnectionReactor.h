@@ -60,8 +60,10 @@ public:
 
     // Takes an accepted socket over (any thread).
     void admit(int sock);
-    // Ends the reactor's thread and closes every connection; answers still
-    // being made are dropped. The workers must not be gone before this.
+    // Ends the reactor's thread and closes every connection but those a
+    // worker has (the destructor closes them, once the workers are gone);
+    // answers still being made are dropped. The workers must not be gone
+    // before this.
     void halt();
 
 private:
@@ -77,6 +79,8 @@ private:
     bool advance(Connection &c);
     bool giveUp(Connection &c, ssize_t afterEnd);
     void dispatch(Connection &c, size_t length, ssize_t afterEnd, bool last);
+    void serve(HeldRequest &request, bool mayLinger);
+    bool nextRequest(HeldRequest &request, HeldAnswer &answer);
     void answered(HeldAnswer &answer);
     bool flush(Connection &c);
     void startWaiting(Connection &c);
@@ -85,7 +89,7 @@ private:
     void sweep(Clock::time_point now);
     bool overdue(const Connection &c, Clock::time_point now) const;
     void close(Connection &c);
-    void closeAll();
+    void closeAll(bool servedToo);
 
     const ConnectionLimits m_limits;
     httplib::TaskQueue &m_workers;

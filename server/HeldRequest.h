@@ -21,6 +21,7 @@ struct HeldRequest
     bool last = false;
     // The reactor has told the client "100 Continue" already.
     bool continueSent = false;
+    size_t requestsLeft = 0; // on the connection, this one included
     std::string remoteIp;
     int remotePort = 0;
     std::string localIp;
@@ -33,7 +34,13 @@ struct HeldAnswer
     uint64_t connection = 0;
     int socket = -1;
     std::string bytes;
+    size_t sent = 0; // of the bytes, already sent by the worker
     bool close = false;
+    // The worker answered this many requests more that came meanwhile; the
+    // bytes are the last answer.
+    size_t alsoServed = 0;
+    std::string leftover; // the start of the next request
+    bool peerDone = false; // the client sends no more
 };
 
 // A held request as the HTTP library reads it, its answer going into memory.
