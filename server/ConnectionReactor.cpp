@@ -74,7 +74,7 @@ struct ConnectionReactor::Connection
     int fd;
     uint64_t serial;
     Phase phase = Phase::Waiting;
-    bool inEpoll = false;
+    uint32_t watched = 0; // the epoll events asked for; 0: not in the epoll set
     std::string in;
     RequestFraming framing;
     std::string out;
@@ -224,18 +224,11 @@ void ConnectionReactor::onEvent(int fd, uint32_t events)
     const auto it = m_connections.find(fd);
     if (it == m_connections.end())
         return;
-    // Every event is one-shot: the connection hears nothing more until it
-    // asks again. One a worker has asks again when its answer is back.
     Connection &c = *it->second;
-    if (c.phase == Connection::Phase::Waiting) {
-        if (readable(c) && c.phase == Connection::Phase::Waiting && !c.peerDone)
-            watch(c, EPOLLIN);
-    } else if (c.phase == Connection::Phase::Writing) {
-        if (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))
-            flush(c);
-        else
-            watch(c, EPOLLOUT);
-    }
+    if (c.phase == Connection::Phase::Waiting)
+        readable(c);
+    else if (c.phase == Connection::Phase::Writing && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP)))
+        flush(c);
 }
 
 bool ConnectionReactor::readable(Connection &c)
@@ -318,11 +311,20 @@ bool ConnectionReactor::giveUp(Connection &c, ssize_t afterEnd)
     }
     // What came is answered (400 mostly), and the connection ends: waiting
     // for another request would give the client a second term.
-    dispatch(c, c.in.size(), afterEnd, true);
-    return true;
+    if (c.framing.headersDone()) {
+        dispatch(c, c.in.size(), afterEnd, true);
+        return true;
+    }
+    // Headers that never ended get their 400 here: the library fails them
+    // before any handler runs, and thousands of clients whose headers drip
+    // would otherwise fill the workers' queue ahead of the searches.
+    const auto request = take(c, c.in.size(), afterEnd, true);
+    HeldAnswer answer = m_answer(*request);
+    answered(answer);
+    return false;
 }
 
-void ConnectionReactor::dispatch(Connection &c, size_t length, ssize_t afterEnd, bool last)
+std::shared_ptr<HeldRequest> ConnectionReactor::take(Connection &c, size_t length, ssize_t afterEnd, bool last)
 {
     auto request = std::make_shared<HeldRequest>();
     request->connection = c.serial;
@@ -344,10 +346,17 @@ void ConnectionReactor::dispatch(Connection &c, size_t length, ssize_t afterEnd,
     c.bodyBytes = 0;
     c.phase = Connection::Phase::Serving;
     stopWaiting(c);
+    watch(c, 0);
+    request->requestsLeft = c.requestsLeft;
+    return request;
+}
+
+void ConnectionReactor::dispatch(Connection &c, size_t length, ssize_t afterEnd, bool last)
+{
+    const auto request = take(c, length, afterEnd, last);
     // When nothing more is buffered, the worker may wait a moment for the
     // client's next request and answer it too.
     const bool mayLinger = !request->last && c.in.empty() && !c.peerDone;
-    request->requestsLeft = c.requestsLeft;
     m_workers.enqueue([this, request, mayLinger] { serve(*request, mayLinger); });
 }
 
@@ -465,8 +474,7 @@ void ConnectionReactor::startWaiting(Connection &c)
     c.waitingSince = Clock::now();
     c.waitingAt = m_waiting.insert(m_waiting.end(), &c);
     c.inWaitingList = true;
-    if (!c.peerDone)
-        watch(c, EPOLLIN);
+    watch(c, c.peerDone ? 0u : uint32_t(EPOLLIN));
 }
 
 void ConnectionReactor::stopWaiting(Connection &c)
@@ -478,11 +486,17 @@ void ConnectionReactor::stopWaiting(Connection &c)
 
 void ConnectionReactor::watch(Connection &c, uint32_t events)
 {
+    // Level-triggered: a client whose bytes drip costs one wake-up a byte,
+    // nothing more. A connection out of the set (a worker has it) cannot wake
+    // the reactor over and over when its client hangs up meanwhile.
+    if (events == c.watched)
+        return;
     epoll_event e{};
-    e.events = events | EPOLLONESHOT;
+    e.events = events;
     e.data.fd = c.fd;
-    ::epoll_ctl(m_epoll, c.inEpoll ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, c.fd, &e);
-    c.inEpoll = true;
+    const int op = c.watched == 0 ? EPOLL_CTL_ADD : events == 0 ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
+    ::epoll_ctl(m_epoll, op, c.fd, &e);
+    c.watched = events;
 }
 
 bool ConnectionReactor::overdue(const Connection &c, Clock::time_point now) const

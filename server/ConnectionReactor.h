@@ -78,6 +78,7 @@ private:
     bool readable(Connection &c);
     bool advance(Connection &c);
     bool giveUp(Connection &c, ssize_t afterEnd);
+    std::shared_ptr<HeldRequest> take(Connection &c, size_t length, ssize_t afterEnd, bool last);
     void dispatch(Connection &c, size_t length, ssize_t afterEnd, bool last);
     void serve(HeldRequest &request, bool mayLinger);
     bool nextRequest(HeldRequest &request, HeldAnswer &answer);
