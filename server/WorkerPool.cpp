@@ -7,7 +7,7 @@ namespace kalvuno::server {
 
 namespace {
 
-// A worker beyond the minimum ends after this long without a connection.
+// A worker beyond the minimum ends after this long without a job.
 constexpr auto kIdleLifetime = std::chrono::seconds(10);
 
 } // namespace
@@ -23,7 +23,7 @@ void WorkerPool::enqueue(std::function<void()> job)
 {
     std::unique_lock lock(m_mutex);
     m_jobs.push_back(std::move(job));
-    // Queued jobs beyond the idle workers would wait for a connection to end.
+    // Queued jobs beyond the idle workers would wait for a running one to end.
     if (m_jobs.size() > m_idle && m_workers < m_maxWorkers) {
         ++m_workers;
         ++m_idle;

@@ -10,10 +10,10 @@
 
 namespace kalvuno::server {
 
-// The HTTP server's workers. Every connection holds a worker for as long as
-// it stays open, so a fixed small pool lets a handful of idle or slow clients
-// starve everyone else. This pool starts a new worker whenever none is free
-// (up to a generous cap) and lets a worker go after it has been idle a while.
+// The HTTP server's workers. A job waiting in the queue waits for a worker to
+// finish another, which may take long (a search that waits for the
+// database): this pool starts a new worker whenever none is free (up to a
+// cap) and lets a worker go after it has been idle a while.
 class WorkerPool : public httplib::TaskQueue
 {
 public:

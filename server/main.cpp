@@ -5,6 +5,7 @@
 #include "LibraryService.h"
 #include "MaintenanceAccess.h"
 #include "MemoryLibrary.h"
+#include "OpenFileLimit.h"
 #include "PostgresLibrary.h"
 #include "RequestGuards.h"
 #include "RequestToken.h"
@@ -71,6 +72,9 @@ std::string defaultDatabase()
 
 int main(int argc, char **argv)
 {
+    // Every connection held is an open file: the usual soft limit would
+    // leave clients beyond a thousand waiting unaccepted.
+    const size_t openFiles = raiseOpenFileLimit();
     std::string address = "127.0.0.1";
     int port = 8563;
     std::string db = defaultDatabase();
@@ -217,6 +221,8 @@ int main(int argc, char **argv)
     g_frontEnd = &frontEnd;
     std::signal(SIGTERM, [](int) { g_frontEnd->stop(); });
     std::signal(SIGINT, [](int) { g_frontEnd->stop(); });
+    std::printf("kalvuno-service: holds up to %zu connections at once (open-file limit %zu)\n",
+                heldConnectionCap(openFiles), openFiles);
     size_t songs = 0;
     try {
         songs = service.songCount();
