@@ -56,7 +56,7 @@ struct DownloadEndToEnd : ::testing::Test
         QDir().mkpath(profile);
         QDir().mkpath(music);
     }
-    void TearDown() override { EXPECT_TRUE(TPlay::waitForAllClosed(5000)); }
+    void TearDown() override { EXPECT_TRUE(TPlay::waitForAllClosed(kTryLimitMs)); }
     void settings(const QString &folderKey) const
     {
         writeBytes(profile + "Kalvuno.ini", ("[General]\r\nSetup=1\r\nBrowse=0\r\nDownloadKalvunoOnly=0\r\n" + folderKey

@@ -76,7 +76,7 @@ TEST(EndToEnd, SearchPlaysEverySongToItsEndAndTheServiceCountsEach)
         w.close();
     }
     qunsetenv("KALVUNO_SERVICE_HOST");
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(kTryLimitMs));
     IniFile counts{QString()};
     counts.loadBytes(QByteArray::fromStdString(library.service->search("Max=10&Sort=New&Open=1", "h").body));
     for (const char *id : {"e2e0000100000000", "e2e0000200000000", "e2e0000300000000"})

@@ -43,7 +43,7 @@ protected:
         writeBytes(m_profile + "Kalvuno.ini",
                    ("[General]\r\nSetup=1\r\nBrowse=0\r\nDownload=" + m_music + "\r\n").toUtf8());
     }
-    void TearDown() override { EXPECT_TRUE(TPlay::waitForAllClosed(5000)); }
+    void TearDown() override { EXPECT_TRUE(TPlay::waitForAllClosed(kTryLimitMs)); }
     QString file(const QString &name, const QByteArray &bytes = "not really media") const
     {
         writeBytes(m_files + name, bytes);

@@ -289,7 +289,7 @@ TEST_F(MainWindowTest, ATickInsideAMessageBoxOfATickStartsNothing)
         w.close();
     }
     qunsetenv("KALVUNO_SERVICE_HOST");
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(kTryLimitMs));
 }
 
 TEST_F(MainWindowTest, APendingActionRunsWithoutWaitingForTheTimerAndOnlyOnce)
@@ -330,7 +330,7 @@ TEST_F(MainWindowTest, APendingActionRunsWithoutWaitingForTheTimerAndOnlyOnce)
         w.close();
     }
     release = true;
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(kTryLimitMs));
 }
 
 TEST_F(MainWindowTest, ListSectionsAndTheStatusBar)
@@ -431,7 +431,7 @@ TEST_F(MainWindowTest, PlaybackKeysOnlyWhenTheFocusedControlLeavesThem)
         EXPECT_EQ(searched.count(), 0) << "Space pressed the search button again";
         w.close();
     }
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(kTryLimitMs));
 }
 
 TEST_F(MainWindowTest, TheMenusCtrlAWinsOverTheSearchBox)

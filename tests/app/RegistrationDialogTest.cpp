@@ -280,7 +280,7 @@ struct WindowTest : ::testing::Test
     void TearDown() override
     {
         qunsetenv("KALVUNO_SERVICE_HOST");
-        EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+        EXPECT_TRUE(TPlay::waitForAllClosed(kTryLimitMs));
     }
     void startService(std::vector<kalvuno::server::Song> songs)
     {

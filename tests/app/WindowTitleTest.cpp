@@ -115,7 +115,7 @@ TEST(WindowTitles, AsTheXServerShowsThem)
         w.close();
     }
     qunsetenv("KALVUNO_SERVICE_HOST");
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(kTryLimitMs));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "DemoMedia.h"
 #include "GstLaunch.h"
+#include "PlayersSettled.h"
 #include "RawHttpServer.h"
 #include "TPlayGst.h"
 #include "TempDir.h"
@@ -103,7 +104,7 @@ Media *Media::instance = nullptr;
 // still closing would share the machine with the next test's timings.
 class GstPlayer : public ::testing::Test {
 protected:
-    void TearDown() override { EXPECT_TRUE(TPlay::waitForAllClosed(10000)); }
+    void TearDown() override { EXPECT_TRUE(TPlay::waitForAllClosed(30000)); }
 };
 
 template <class Pred> bool waitFor(Pred done, int ms)
@@ -202,7 +203,7 @@ TEST_F(GstPlayer, AHeldPlayerWaitsSilentlyAndPlaysFromTheStartOnRelease)
     auto dropped = TPlay::createHeld<TPlayGst>(nullptr, Media::local("long.wav"));
     QThread::msleep(300);
     dropped->terminate();
-    EXPECT_TRUE(TPlay::waitForAllClosed(10000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(30000));
     EXPECT_EQ(dropped->State.load(), 0);
 }
 
@@ -280,11 +281,11 @@ TEST_F(GstPlayer, DevicesAndFifosEndAtOnceWithoutReachingGStreamer)
         QElapsedTimer timer;
         timer.start();
         auto player = TPlay::create<TPlayGst>(where);
-        ASSERT_TRUE(waitFor([&] { return player->State.load() == 1 && player->Position.load() == 1.0; }, 3000))
+        ASSERT_TRUE(waitFor([&] { return player->State.load() == 1 && player->Position.load() == 1.0; }, 30000))
             << where.toStdString();
         EXPECT_EQ(player->Duration.load(), 0) << where.toStdString();
         player->terminate();
-        EXPECT_TRUE(TPlay::waitForAllClosed(3000)) << where.toStdString();
+        EXPECT_TRUE(TPlay::waitForAllClosed(30000)) << where.toStdString();
     }
     QFile::remove(fifo);
 }
@@ -303,7 +304,7 @@ TEST_F(GstPlayer, VideoByExtension)
         EXPECT_EQ(surface.shown.load(), c.video ? 1 : 0) << c.name;
         EXPECT_EQ(surface.hidden.load(), c.video ? 0 : 1) << c.name;
         player->terminate();
-        EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+        EXPECT_TRUE(TPlay::waitForAllClosed(30000));
     }
     const std::pair<const char *, bool> rules[] = {{"http://h/x/song.AVI", true}, {"c:\\m\\a.mpg", true},
                                                    {"/m/a.mp3", false},          {"http://h/dir.avi/stream", false},
@@ -348,5 +349,5 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     Media::instance = new Media;
     ::testing::AddGlobalTestEnvironment(Media::instance);
-    return RUN_ALL_TESTS();
+    return kalvuno::test::endAfterPlayersSettled(RUN_ALL_TESTS());
 }

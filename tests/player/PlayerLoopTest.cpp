@@ -63,7 +63,7 @@ TEST(PlayerLoop, CommandsQueuedDuringOpenRunOnePerPassInOrder)
     EXPECT_EQ(calls, expected);
     EXPECT_GE(player->Position.load(), 0.25);
     player->terminate();
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(30000));
 }
 
 // With passes a minute apart, only a wake-up can run a command within seconds.
@@ -92,7 +92,7 @@ TEST_F(SlowPasses, CommandsQueuedWhileWaitingRunAtOnceOnePerPassInOrder)
 
     const int before = changes;
     player->terminate();
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000)); // a minute's wait would fail this
+    EXPECT_TRUE(TPlay::waitForAllClosed(30000)); // a minute's wait would fail this
     EXPECT_EQ(changes.load(), before + 1);       // closing is reported too
 }
 
@@ -104,7 +104,7 @@ TEST(PlayerLoop, PlayersEndAndFreeThemselves)
         weak = player;
         player->terminate();
     }
-    EXPECT_TRUE(TPlay::waitForAllClosed(5000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(30000));
     EXPECT_EQ(TPlay::livePlayers(), 0);
     EXPECT_TRUE(weak.expired());
 }

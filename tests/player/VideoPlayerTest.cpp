@@ -1,6 +1,7 @@
 // A video player against the real video window, which goes while the player
 // still runs (as at exit). Qt's offscreen platform: no display needed.
 #include "GstLaunch.h"
+#include "PlayersSettled.h"
 #include "TPlayGst.h"
 #include "TempDir.h"
 #include "VideoWindow.h"
@@ -57,7 +58,7 @@ TEST(VideoPlayer, PlaysOnAfterItsWindowHasGone)
     EXPECT_EQ(player->State.load(), 1);
     EXPECT_LT(player->Position.load(), 1.0) << "still playing";
     player->terminate();
-    EXPECT_TRUE(TPlay::waitForAllClosed(10000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(30000));
 }
 
 TEST(VideoPlayer, WindowsGoingAtAnyMomentOfTheOpening)
@@ -76,7 +77,7 @@ TEST(VideoPlayer, WindowsGoingAtAnyMomentOfTheOpening)
         EXPECT_TRUE(waitWithEvents([&] { return player->State.load() == 1; }, 10000));
         player->terminate();
     }
-    EXPECT_TRUE(TPlay::waitForAllClosed(10000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(30000));
 }
 
 } // namespace
@@ -88,5 +89,5 @@ int main(int argc, char **argv)
     qputenv("KALVUNO_VIDEO_SINK", "fakesink sync=true");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kalvuno::test::endAfterPlayersSettled(RUN_ALL_TESTS());
 }

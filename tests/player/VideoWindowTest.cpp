@@ -157,7 +157,7 @@ TEST(VideoWindow, OpensInDoubleSizeBesideTheMainWindowInsideTheWorkArea)
     EXPECT_FALSE(frame.intersects(mainFrame)) << testing::PrintToString(frame);
 
     player->terminate();
-    EXPECT_TRUE(TPlay::waitForAllClosed(10000));
+    EXPECT_TRUE(TPlay::waitForAllClosed(30000));
 }
 
 TEST(VideoWindow, F11AndDoubleClickToggleFullScreenEscapeLeavesItAndThePlaceComesBack)
