@@ -22,12 +22,6 @@ bool sameName(std::string_view a, std::string_view b)
     return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// The methods the HTTP library reads a body for.
-bool takesBody(std::string_view method)
-{
-    return method == "POST" || method == "PUT" || method == "PATCH" || method == "PRI" || method == "DELETE";
-}
-
 } // namespace
 
 bool RequestFraming::nextLine(const std::string &buffer, size_t &end)
@@ -100,7 +94,6 @@ RequestFraming::Status RequestFraming::scanHeaders(std::string &buffer)
 void RequestFraming::chooseBody(const std::string &buffer)
 {
     const std::string_view head(buffer.data(), m_headerEnd);
-    const std::string_view method = head.substr(0, head.find(' '));
     std::string_view length, coding, expect;
     bool hasLength = false, hasCoding = false, hasExpect = false;
     // The header lines, between the request line and the empty line; the
@@ -131,10 +124,10 @@ void RequestFraming::chooseBody(const std::string &buffer)
     }
     m_pos = m_lineStart = m_headerEnd;
     m_requestEnd = m_headerEnd;
-    if (!takesBody(method)) {
-        m_part = Part::Done;
-        return;
-    }
+    // A body belongs to its request whatever the method, even where the
+    // library would not read it (a GET): taken for the next request, it
+    // would be one the client smuggled past a proxy in front, in the
+    // proxy's name.
     m_expectsContinue = expect == "100-continue";
     if (hasCoding && sameName(coding, "chunked")) {
         m_part = Part::ChunkSize;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 
@@ -163,6 +164,34 @@ TEST(Connections, HeadersThatRunOutOfTimeEndTheConnection)
     // No second term: a request that follows at once is not served.
     late.send("GET /kalvuno/center2.fws/search?Max=1 HTTP/1.1\r\nHost: a\r\n\r\n");
     EXPECT_EQ(late.receive(std::chrono::seconds(60)).find("HTTP/1.1 200"), std::string::npos);
+}
+
+// A request hidden in the body of another, as a proxy in front would pass it
+// on (on a connection of its own, in its own name), is never served.
+TEST(Connections, ARequestInAnotherOnesBodyIsNotServed)
+{
+    ServiceFixture service(songs());
+    const std::string hidden = "GET /kalvuno/center2.fws/search?Max=1 HTTP/1.1\r\nHost: a\r\n\r\n";
+    const std::string last = "GET /kalvuno/center2.fws/search?Max=1 HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n";
+    for (const std::string &outer :
+         {"GET /kalvuno/center2.fws/search?Max=1 HTTP/1.1\r\nHost: a\r\nContent-Length: " +
+              std::to_string(hidden.size()) + "\r\n\r\n" + hidden,
+          "GET /kalvuno/center2.fws/search?Max=1 HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n" +
+              [&] {
+                  char size[16];
+                  std::snprintf(size, sizeof size, "%zx", hidden.size());
+                  return std::string(size);
+              }() + "\r\n" + hidden + "\r\n0\r\n\r\n"}) {
+        RawConnection connection(service.port);
+        ASSERT_TRUE(connection.connected());
+        ASSERT_TRUE(connection.send(outer + last));
+        // Until the service closes the connection after the last request.
+        const std::string got = connection.receive(std::chrono::seconds(60));
+        size_t answers = 0;
+        for (size_t at = got.find("HTTP/1.1 "); at != std::string::npos; at = got.find("HTTP/1.1 ", at + 1))
+            ++answers;
+        EXPECT_EQ(answers, 2u) << outer << "\n" << got;
+    }
 }
 
 // kalvuno-service as a process of its own, started with the open-file
@@ -366,9 +395,10 @@ TEST(Connections, RequestsAreReadWhole)
     };
     const Row rows[] = {
         {"a GET and the next one", get + get, RequestFraming::Status::Complete, get},
-        {"a GET's body is the library's next request",
-         "GET /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", RequestFraming::Status::Complete,
-         "GET /a HTTP/1.1\r\nContent-Length: 5\r\n\r\n"},
+        {"a GET's body is its own", "GET /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello" + get,
+         RequestFraming::Status::Complete, "GET /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello"},
+        {"a GET's chunks are its own", "GET /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n" + get,
+         RequestFraming::Status::Complete, "GET /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"},
         {"headers not ended", "GET /a HTTP/1.1\r\nHost: a\r\n", RequestFraming::Status::NeedMore, ""},
         {"a bare LF ends no headers", "GET /a HTTP/1.1\nHost: a\n\n", RequestFraming::Status::NeedMore, ""},
         {"a body by length", post + "hello" + get, RequestFraming::Status::Complete, post + "hello"},
