@@ -3,6 +3,7 @@
 // A PostgreSQL server of one test's own, which the test may hang (SIGSTOP of
 // the postmaster and every backend) or stop outright and then bring back.
 // Not the shared scratch server: the other tests' databases stay reachable.
+#include "CommandOutput.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -93,14 +94,7 @@ private:
     std::string script(const std::string &action)
     {
         const std::string command = KALVUNO_SCRIPTS_DIR "/pg-scratch.sh " + action + " '" + dir() + "' 2>&1";
-        FILE *out = popen(command.c_str(), "r");
-        std::string text;
-        char buffer[512];
-        while (out && std::fgets(buffer, sizeof buffer, out))
-            text += buffer;
-        const int status = out ? pclose(out) : -1;
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
+        const auto [status, text] = test::runCommand(command);
         if (action != "start")
             return {};
         m_missing = WIFEXITED(status) && WEXITSTATUS(status) == 77;

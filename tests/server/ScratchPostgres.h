@@ -3,6 +3,7 @@
 // One throw-away PostgreSQL server for the whole test program, started by
 // scripts/pg-scratch.sh on first use and stopped when the tests end; each
 // test takes a fresh database of its own on it.
+#include "CommandOutput.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +55,7 @@ private:
     void start()
     {
         const std::string command = script() + " start '" + m_dir.dir.path().toStdString() + "/pg' 2>&1";
-        FILE *out = popen(command.c_str(), "r");
-        std::string text;
-        char buffer[512];
-        while (out && std::fgets(buffer, sizeof buffer, out))
-            text += buffer;
-        const int status = out ? pclose(out) : -1;
-        while (!text.empty() && text.back() == '\n')
-            text.pop_back();
+        const auto [status, text] = test::runCommand(command);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
             m_unavailable = "PostgreSQL server binaries missing, its store is not tested: " + text;
         else if (status != 0 || text.rfind("postgresql://") == std::string::npos)
