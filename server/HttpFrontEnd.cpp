@@ -17,8 +17,9 @@ namespace kalvuno::server {
 
 namespace {
 
-constexpr size_t kMinWorkers = 16;
-constexpr size_t kMaxWorkers = 4096;
+// The library's own queue only hands each accepted connection over to the
+// reactor, which takes a moment: one thread does, a second one on a burst.
+constexpr size_t kHandOverThreads = 2;
 constexpr time_t kIdleSeconds = 5; // between requests, and between the bytes of one
 // From a request's first byte to the end of its headers, however the bytes trickle in.
 constexpr std::chrono::seconds kHeaderTime(5);
@@ -62,11 +63,10 @@ HttpFrontEnd::HttpFrontEnd(LibraryService &service, const std::string &mediaDir)
       m_guards(std::make_unique<RequestGuards>(GuardOptions{}))
 {
     httplib::Server &s = *m_server;
-    // A connection holds a worker while it is open: the pool grows with the
-    // connections, and idle or stalled ones are let go after a few seconds.
-    // Connections per client address are not capped: behind a proxy or NAT
-    // many listeners share one.
-    s.new_task_queue = [] { return new WorkerPool(kMinWorkers, kMaxWorkers); };
+    // Connections are held by the server's reactor, not by workers; idle or
+    // stalled ones are let go after a few seconds. Connections per client
+    // address are not capped: behind a proxy or NAT many listeners share one.
+    s.new_task_queue = [] { return new WorkerPool(1, kHandOverThreads); };
     s.set_socket_options([this](int sock) {
         httplib::default_socket_options(sock);
         m_listenSocket = sock;
