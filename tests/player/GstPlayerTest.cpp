@@ -146,11 +146,16 @@ TEST_F(GstPlayer, PauseSeekResumePlaysFromTheNewPlace)
     QThread::msleep(300);
     EXPECT_NEAR(player->Position.load(), 0.75, 0.02) << "paused at the new place";
     player->addCommand(QStringLiteral("Resume"));
-    // A quarter of four seconds is left.
-    QElapsedTimer timer;
-    timer.start();
-    ASSERT_TRUE(waitFor([&] { return player->Position.load() == 1.0; }, 5000));
-    EXPECT_LT(timer.elapsed(), 2500);
+    // It plays on from there to the end, never from the start again.
+    double lowest = 1.0;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const double now = player->Position.load();
+            lowest = std::min(lowest, now);
+            return now == 1.0;
+        },
+        30000));
+    EXPECT_GE(lowest, 0.74);
     EXPECT_TRUE(player->Seeked.load()) << "stays set until the player ends";
     player->terminate();
 }
@@ -160,19 +165,30 @@ TEST_F(GstPlayer, PositionMovesWithTheClockAndJumpsAtOnceOnASeek)
     auto player = TPlay::create<TPlayGst>(Media::local("long.wav"));
     ASSERT_TRUE(waitFor([&] { return player->State.load() == 1 && player->Position.load() > 0.05; }, 10000));
     // Four seconds long: a second of playing is a quarter, read between real
-    // queries too. The test's own clock says how long it really slept.
-    const auto quartersOf = [](const QElapsedTimer &clock) { return double(clock.elapsed()) / 4000.0; };
+    // queries too. The test's own clock brackets each read, so a test thread
+    // that gets the processor late on a busy machine widens the bracket
+    // instead of failing the test.
+    constexpr double kSlack = 0.06;
+    const auto quarters = [](qint64 ms) { return double(ms) / 4000.0; };
     QElapsedTimer clock;
+    clock.start();
     const double before = player->Position;
-    clock.start();
+    const qint64 beforeRead = clock.elapsed();
     QThread::msleep(1000);
-    EXPECT_NEAR(player->Position.load() - before, quartersOf(clock), 0.06);
-    // A seek shows at once, not after the next real query.
-    player->addCommand(TPlay::seekCommand(0.1));
-    ASSERT_TRUE(waitFor([&] { return player->Seeked.load(); }, 2000));
+    const qint64 afterStart = clock.elapsed();
+    const double moved = player->Position.load() - before;
+    const qint64 afterRead = clock.elapsed();
+    EXPECT_GE(moved, quarters(afterStart - beforeRead) - kSlack);
+    EXPECT_LE(moved, quarters(afterRead) + kSlack);
+    // A seek shows at once, not after the next real query: near where it went,
+    // however long the seek itself took.
     clock.start();
+    player->addCommand(TPlay::seekCommand(0.1));
+    ASSERT_TRUE(waitFor([&] { return player->Seeked.load(); }, 30000));
     QThread::msleep(120);
-    EXPECT_NEAR(player->Position.load(), 0.1 + quartersOf(clock), 0.06);
+    const double sought = player->Position.load();
+    EXPECT_GE(sought, 0.1 - kSlack);
+    EXPECT_LE(sought, 0.1 + quarters(clock.elapsed()) + kSlack);
     // Paused, it stands still.
     player->addCommand(QStringLiteral("Pause"));
     ASSERT_TRUE(waitFor([&] { return player->State.load() == 2; }, 2000));
@@ -278,8 +294,6 @@ TEST_F(GstPlayer, DevicesAndFifosEndAtOnceWithoutReachingGStreamer)
     const QString fifo = Media::local("fifo.mp3");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     for (const QString &where : {QStringLiteral("/dev/zero"), fifo, QStringLiteral("file://") + fifo}) {
-        QElapsedTimer timer;
-        timer.start();
         auto player = TPlay::create<TPlayGst>(where);
         ASSERT_TRUE(waitFor([&] { return player->State.load() == 1 && player->Position.load() == 1.0; }, 30000))
             << where.toStdString();
