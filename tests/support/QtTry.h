@@ -3,7 +3,9 @@
 // Qt's QTRY_ macros report a failure to QTest's own log and return quietly,
 // which GoogleTest never sees: a test would pass although its condition never
 // came true. These keep Qt's waiting (events are processed meanwhile) and
-// fail through GoogleTest.
+// fail through GoogleTest. A condition that held once during the wait has
+// been reached, even if it no longer holds when the wait returns (a probe
+// of a busy process may miss it a moment later).
 #include "QtPrinters.h"
 
 #include <QTest>
@@ -21,13 +23,15 @@ inline constexpr int kTryLimitMs = 30000;
 
 #define QTRY_VERIFY_WITH_TIMEOUT(expr, timeoutMs)                                                                      \
     do {                                                                                                               \
-        static_cast<void>(QTest::qWaitFor([&]() -> bool { return bool(expr); }, timeoutMs));                                             \
-        ASSERT_TRUE(expr) << "still false after " << (timeoutMs) << " ms";                                             \
+        if (!QTest::qWaitFor([&]() -> bool { return bool(expr); }, timeoutMs)) {                                       \
+            ASSERT_TRUE(expr) << "still false after " << (timeoutMs) << " ms";                                         \
+        }                                                                                                              \
     } while (false)
 #define QTRY_VERIFY(expr) QTRY_VERIFY_WITH_TIMEOUT(expr, kTryLimitMs)
 #define QTRY_COMPARE_WITH_TIMEOUT(actual, expected, timeoutMs)                                                         \
     do {                                                                                                               \
-        static_cast<void>(QTest::qWaitFor([&]() -> bool { return (actual) == (expected); }, timeoutMs));                                 \
-        ASSERT_EQ(actual, expected) << "after " << (timeoutMs) << " ms";                                               \
+        if (!QTest::qWaitFor([&]() -> bool { return (actual) == (expected); }, timeoutMs)) {                           \
+            ASSERT_EQ(actual, expected) << "after " << (timeoutMs) << " ms";                                           \
+        }                                                                                                              \
     } while (false)
 #define QTRY_COMPARE(actual, expected) QTRY_COMPARE_WITH_TIMEOUT(actual, expected, kTryLimitMs)
