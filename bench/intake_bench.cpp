@@ -2,6 +2,11 @@
 // are read (ID3v1, ID3v2 through TagLib, or none, then its folder names it),
 // the entries go after the selection, and "Current.ini" is written once, in
 // list order. Reports the time of one whole drop and the writes it made.
+//
+// An M3U8 of 10,000 entries opened as the current playlist, up to the list
+// box's paint: with "#EXTINF" texts for every entry (as other players write
+// them), and without (each entry named as a local file is: its tags looked
+// for, here in files that are not there).
 #include "CurrentPlaylist.h"
 #include "MainWindow.h"
 #include "PlaylistPanel.h"
@@ -121,6 +126,42 @@ void BM_Drop1000Files(benchmark::State &state)
     w.close();
 }
 BENCHMARK(BM_Drop1000Files)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ImportPlaylist10000(benchmark::State &state)
+{
+    constexpr int kEntries = 10000;
+    const bool withTexts = state.range(0) != 0;
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    const QString profile = home.path() + QStringLiteral("/profile/");
+    QDir().mkpath(profile);
+    write(profile + QStringLiteral("Kalvuno.ini"), "[General]\r\nSetup=1\r\nBrowse=0\r\n");
+    QString text = QStringLiteral("#EXTM3U\n");
+    for (int i = 0; i < kEntries; ++i) {
+        if (withTexts)
+            text += QStringLiteral("#EXTINF:215,山田花子 - 夜明けの歌 第%1番\n").arg(i);
+        text += i % 4 == 3 ? QStringLiteral("http://127.0.0.1:9/songs/%1.mp3\n").arg(i)
+                           : QStringLiteral("Artist %1/Song %2.mp3\n").arg(i % 50).arg(i);
+    }
+    const QString list = home.path() + QStringLiteral("/list.m3u8");
+    write(list, text.toUtf8());
+    TFo_Kalvuno w(profile, {});
+    w.show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        w.ImportPlaylistFile(list);
+        QCoreApplication::processEvents();
+        state.PauseTiming();
+        if (w.playlist().count() != kEntries)
+            state.SkipWithError("not every entry was taken");
+        w.playback().StopPlayback();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["entries"] = kEntries;
+    w.close();
+}
+BENCHMARK(BM_ImportPlaylist10000)->ArgName("texts")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -95,6 +95,10 @@ void TFo_Kalvuno::createMenus()
     MF_SaveAsPlayList->setObjectName(QStringLiteral("MF_SaveAsPlayList"));
     MF_SaveAsPlayList->setEnabled(false);
     connect(MF_SaveAsPlayList, &QAction::triggered, this, &TFo_Kalvuno::MF_SaveAsPlayListClick);
+    MF_ExportPlaylist = MF_File->addAction(QStringLiteral("プレイリストのエクスポート..."));
+    MF_ExportPlaylist->setObjectName(QStringLiteral("MF_ExportPlaylist"));
+    MF_ExportPlaylist->setEnabled(false);
+    connect(MF_ExportPlaylist, &QAction::triggered, this, &TFo_Kalvuno::MF_ExportPlaylistClick);
     MF_File->addSeparator();
     QAction *config = MF_File->addAction(QStringLiteral("環境の設定(&C)..."));
     config->setObjectName(QStringLiteral("MF_Config"));

@@ -80,6 +80,13 @@ public:
     void MF_NewSearchClick();
     void RunFavorite(const QString &file);
     void OpenPlaylistFile(const QString &path);
+    // Another player's playlist file replaces the list and plays it from
+    // the top; one with no entry we can play leaves the list as it was.
+    void ImportPlaylistFile(const QString &path);
+    // Writes the current playlist as another player's playlist file, in
+    // the format its name's extension gives; false after a shown error.
+    bool ExportPlaylistTo(const QString &path);
+    void MF_ExportPlaylistClick();
     void MV_VideoSizeClick(int mode);
     void MS_RepeatClick(int mode);
 
@@ -160,6 +167,7 @@ private:
     void searchAgain(const QString &query) override;
     void runFavorite(const QString &path) override { RunFavorite(path); }
     void openPlaylistFile(const QString &path) override { OpenPlaylistFile(path); }
+    void importPlaylistFile(const QString &path) override { ImportPlaylistFile(path); }
     QStringList savedPlaylists() const override { return names(1); }
     int selectedSavedPlaylist() const override { return selectedRow(1); }
     bool canSaveOverPlaylist() const override;
@@ -286,6 +294,7 @@ private:
     QAction *MF_NewFavorite = nullptr;
     QAction *MF_SavePlaylist = nullptr;
     QAction *MF_SaveAsPlayList = nullptr;
+    QAction *MF_ExportPlaylist = nullptr;
     QMenu *PM_Favorites = nullptr;
     QAction *PF_Edit = nullptr;
     QMenu *PM_PlayLists = nullptr;

@@ -4,12 +4,16 @@
 #include "MainWindow.h"
 
 #include "EventWatch.h"
+#include "AtomicFile.h"
+#include "BusyIndicator.h"
 #include "MediaIntake.h"
 #include "MessageBox.h"
+#include "PlaylistFiles.h"
 #include "PlaylistPanel.h"
 #include "SongDownloads.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -35,9 +39,11 @@ struct OpenChoice
 const QList<OpenChoice> &openChoices()
 {
     static const QList<OpenChoice> choices{
-        {QStringLiteral("全てのメディア(*.mp3,*.mpg,*.avi,*.mid)"), {"mp3", "mpg", "avi", "mid", "wav"}},
+        {QStringLiteral("全てのメディア(*.mp3,*.mpg,*.avi,*.mid)"),
+         {"mp3", "mpg", "avi", "mid", "wav", "m3u", "m3u8", "pls", "xspf"}},
         {QStringLiteral("お気に入り(*.fvr)"), {"fvr"}},
-        {QStringLiteral("プレイリスト(*.pl)"), {"pl"}},
+        // Other players' playlist files open with our own.
+        {QStringLiteral("プレイリスト(*.pl)"), {"pl", "m3u", "m3u8", "pls", "xspf"}},
         {QStringLiteral("全てのファイル(*.*)"), {}},
     };
     return choices;
@@ -66,6 +72,28 @@ void useChoice(QFileDialog &dialog, const QString &caption)
             model->setNameFilters(namePatterns(choice));
     }
 }
+
+// The choices of the export dialog, in the formats' order.
+struct ExportChoice
+{
+    QString caption;
+    PlaylistFormat format;
+    QString extension;
+};
+
+const QList<ExportChoice> &exportChoices()
+{
+    static const QList<ExportChoice> choices{
+        {QStringLiteral("M3U プレイリスト(*.m3u)"), PlaylistFormat::M3u, QStringLiteral("m3u")},
+        {QStringLiteral("M3U8 プレイリスト(*.m3u8)"), PlaylistFormat::M3u8, QStringLiteral("m3u8")},
+        {QStringLiteral("PLS プレイリスト(*.pls)"), PlaylistFormat::Pls, QStringLiteral("pls")},
+        {QStringLiteral("XSPF プレイリスト(*.xspf)"), PlaylistFormat::Xspf, QStringLiteral("xspf")},
+    };
+    return choices;
+}
+
+// A playlist file larger than this is no playlist: it is not read whole.
+constexpr qint64 kLargestPlaylistFile = 64 * 1024 * 1024;
 
 // The local files among dropped data, in their order.
 QStringList droppedFiles(const QMimeData *data)
@@ -210,6 +238,100 @@ void TFo_Kalvuno::MF_OpenClick()
     // saving cannot overwrite that playlist with these files.
     m_playlistPanel->clear();
     openFiles(files);
+}
+
+void TFo_Kalvuno::ImportPlaylistFile(const QString &path)
+{
+    const std::optional<PlaylistFormat> format = playlistFormatOf(path);
+    QFile source(path);
+    if (!format || !source.open(QIODevice::ReadOnly) || source.size() > kLargestPlaylistFile) {
+        messagebox::showError(this, QStringLiteral("%1 を読み込めません").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    const QList<PlaylistItem> items = readPlaylist(source.readAll(), *format, QFileInfo(path).absolutePath());
+    if (isClosing())
+        return;
+    if (items.isEmpty()) {
+        messagebox::showError(this, QStringLiteral("%1 には再生できる曲がありません").arg(QDir::toNativeSeparators(path)));
+        return;
+    }
+    m_playback.StopPlayback();
+    m_playback.currentQuery.clear();
+    // Emptying the list forgets the saved playlist it came from: saving must
+    // not write these songs over it, nor our own format over this file.
+    m_playlist.clear();
+    const QString musicFolder = m_config->read(keys::Download);
+    bool written = true;
+    {
+        // Local entries without their texts in the file have their tags read.
+        const BusyScope busy;
+        IniBatch batch(*m_playlist.file());
+        for (const PlaylistItem &item : items) {
+            const MediaEntry entry = mediaEntryFor(item, musicFolder);
+            m_playlist.appendEntry(entry.key, entry.values);
+        }
+        written = batch.commit();
+    }
+    // What is in the file is what the list shows, also after a failed write.
+    m_playlistPanel->LoadCurrentList(-1, false);
+    if (!written) {
+        messagebox::showWriteError(this, m_paths.currentList);
+        if (isClosing())
+            return;
+    }
+    Pa_ChangeList(2);
+    m_playback.PlaySelectedEntry();
+}
+
+bool TFo_Kalvuno::ExportPlaylistTo(const QString &path)
+{
+    const std::optional<PlaylistFormat> format = playlistFormatOf(path);
+    if (!format)
+        return false;
+    QList<PlaylistItem> items;
+    items.reserve(m_playlist.count());
+    for (int i = 0; i < m_playlist.count(); ++i)
+        items.append({m_playlist.value(i, u"MP3"), m_playlist.value(i, u"Title"), m_playlist.value(i, u"Artist")});
+    if (replaceFileContent(path, writePlaylist(items, *format)))
+        return true;
+    if (!isClosing())
+        messagebox::showWriteError(this, path);
+    return false;
+}
+
+void TFo_Kalvuno::MF_ExportPlaylistClick()
+{
+    if (m_playlist.count() == 0)
+        return;
+    QFileDialog dialog(this, QStringLiteral("プレイリストのエクスポート"));
+    dialog.setObjectName(QStringLiteral("SD_ExportPlaylist"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    QStringList captions;
+    for (const ExportChoice &choice : exportChoices())
+        captions.append(choice.caption);
+    dialog.setNameFilters(captions);
+    dialog.setDefaultSuffix(exportChoices().first().extension);
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &caption) {
+        for (const ExportChoice &choice : exportChoices()) {
+            if (choice.caption == caption)
+                dialog.setDefaultSuffix(choice.extension);
+        }
+    });
+    const QString caption = m_playlist.caption();
+    dialog.selectFile(caption + u'.' + exportChoices().first().extension);
+    if (dialog.exec() != QDialog::Accepted || isClosing() || dialog.selectedFiles().isEmpty())
+        return;
+    QString path = dialog.selectedFiles().first();
+    // A name with another extension gets the chosen format's.
+    if (!playlistFormatOf(path)) {
+        for (const ExportChoice &choice : exportChoices()) {
+            if (choice.caption == dialog.selectedNameFilter())
+                path += u'.' + choice.extension;
+        }
+    }
+    ExportPlaylistTo(path);
 }
 
 void TFo_Kalvuno::downloadFinishedEntry(const QString &key)

@@ -214,6 +214,7 @@ void TFo_Kalvuno::UpdateSaveButtons()
     enableIfChanged(MF_SavePlaylist, over);
     enableIfChanged(Bu_SaveAsPlayList, m_playlist.count() > 0);
     enableIfChanged(MF_SaveAsPlayList, m_playlist.count() > 0);
+    enableIfChanged(MF_ExportPlaylist, m_playlist.count() > 0);
 }
 
 bool TFo_Kalvuno::SaveCurrentListTo(const QString &path)

@@ -211,6 +211,9 @@ void Playback::runTick(bool timed)
         case PendingListAction::OpenPlaylist:
             m_host.openPlaylistFile(action.path);
             break;
+        case PendingListAction::ImportPlaylist:
+            m_host.importPlaylistFile(action.path);
+            break;
         case PendingListAction::PlayFirst:
             if (m_playlist.count() > 0)
                 selectAndPlay(0);

@@ -40,6 +40,8 @@ public:
     virtual void searchAgain(const QString &query) = 0;
     virtual void runFavorite(const QString &path) = 0;
     virtual void openPlaylistFile(const QString &path) = 0;
+    // Another player's playlist file (M3U, PLS, XSPF) becomes the list.
+    virtual void importPlaylistFile(const QString &path) = 0;
     // The saved playlists in their list's order, the selected one (-1 for
     // none), and whether saving over the selected one is offered as this
     // tick found it, which means the current playlist is that playlist.

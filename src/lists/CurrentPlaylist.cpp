@@ -1,5 +1,7 @@
 #include "CurrentPlaylist.h"
 
+#include "PlaylistFiles.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -146,6 +148,8 @@ PendingListAction pendingActionForFile(const QString &path)
         return {PendingListAction::OpenFavorite, file.absoluteFilePath()};
     if (extension == u"PL" || extension == u"PLF")
         return {PendingListAction::OpenPlaylist, file.absoluteFilePath()};
+    if (playlistFormatOf(path))
+        return {PendingListAction::ImportPlaylist, file.absoluteFilePath()};
     return {};
 }
 

@@ -112,14 +112,15 @@ private:
 // A request left for the next tick of the main loop.
 struct PendingListAction
 {
-    enum Code { None = 0, OpenFavorite = 1, OpenPlaylist = 2, PlayFirst = 3, PlayLast = 4 };
+    enum Code { None = 0, OpenFavorite = 1, OpenPlaylist = 2, PlayFirst = 3, PlayLast = 4, ImportPlaylist = 5 };
     int code = None;
-    QString path; // for OpenFavorite and OpenPlaylist
+    QString path; // for OpenFavorite, OpenPlaylist and ImportPlaylist
 };
 
 // What a file handed to the program (command line, drop, open dialog) asks
-// for: a favourite or a saved playlist becomes the action of the next tick;
-// anything else is a media file (code None) for the current playlist.
+// for: a favourite, a saved playlist or another player's playlist file becomes
+// the action of the next tick; anything else is a media file (code None) for
+// the current playlist.
 PendingListAction pendingActionForFile(const QString &path);
 
 } // namespace kalvuno

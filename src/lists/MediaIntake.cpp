@@ -64,4 +64,25 @@ MediaEntry mediaEntryFor(const QString &path, const QString &musicFolder)
     return entry;
 }
 
+MediaEntry mediaEntryFor(const PlaylistItem &item, const QString &musicFolder)
+{
+    const bool local = QDir::isAbsolutePath(item.location);
+    MediaEntry entry;
+    if (local && (item.title.isEmpty() || item.artist.isEmpty())) {
+        entry = mediaEntryFor(item.location, musicFolder);
+    } else {
+        const QString lastPart = item.location.mid(item.location.lastIndexOf(u'/') + 1);
+        entry = {item.location,
+                 {{QStringLiteral("Title"), lastPart}, {QStringLiteral("Artist"), QStringLiteral("Unknown")},
+                  {QStringLiteral("MP3"), item.location}}};
+    }
+    for (auto &[key, value] : entry.values) {
+        if (key == u"Title" && !item.title.isEmpty())
+            value = item.title;
+        else if (key == u"Artist" && !item.artist.isEmpty())
+            value = item.artist;
+    }
+    return entry;
+}
+
 } // namespace kalvuno

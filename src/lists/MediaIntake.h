@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CurrentPlaylist.h"
+#include "PlaylistFiles.h"
 
 #include <QString>
 
@@ -19,5 +20,10 @@ struct MediaEntry
 // as downloads are stored). The path is made absolute. Only regular files are
 // read; anything else is still an entry, named by its path.
 MediaEntry mediaEntryFor(const QString &path, const QString &musicFolder);
+
+// The entry of one entry of another player's playlist file: its title and
+// artist where the file gives them; else a local file's as above, and a web
+// address's as for a clicked link (the address's last part, "Unknown").
+MediaEntry mediaEntryFor(const PlaylistItem &item, const QString &musicFolder);
 
 } // namespace kalvuno

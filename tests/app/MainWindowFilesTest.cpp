@@ -2,6 +2,7 @@
 #include "IniFile.h"
 #include "MainWindow.h"
 #include "MessageBox.h"
+#include "PlaylistFiles.h"
 #include "PlaylistPanel.h"
 #include "SilentPlayer.h"
 #include "TPlay.h"
@@ -255,6 +256,88 @@ TEST_F(WindowFilesTest, AFifoOnTheCommandLineIsAddedWithoutBlocking)
     QTest::qWait(300);
     w.close();
     EXPECT_LT(timer.elapsed(), 10000);
+}
+
+// Two seconds of silence: 8 kHz, 8 bits, one channel.
+QByteArray silentWav()
+{
+    const quint32 samples = 16000;
+    QByteArray wav("RIFF");
+    const auto le32 = [&wav](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char(v >> (8 * i))); };
+    const auto le16 = [&wav](quint16 v) { wav.append(char(v)); wav.append(char(v >> 8)); };
+    le32(36 + samples);
+    wav += "WAVEfmt ";
+    le32(16);
+    le16(1); // PCM
+    le16(1);
+    le32(8000);
+    le32(8000);
+    le16(1);
+    le16(8);
+    wav += "data";
+    le32(samples);
+    wav.append(QByteArray(samples, char(0x80)));
+    return wav;
+}
+
+TEST_F(WindowFilesTest, AnotherPlayersPlaylistBecomesTheListAndIsExportedBack)
+{
+    const QString song = file("song.wav", silentWav());
+    const QString list = file("list.m3u8", "#EXTM3U\n#EXTINF:2,Band - First\nsong.wav\n"
+                                           "smb://host/share/x.mp3\n/dev/null\n"
+                                           "http://127.0.0.1:9/radio.mp3\nlater.mp3\n");
+    const QString nothing = file("nothing.pls", "[playlist]\nFile1=smb://host/x.mp3\nNumberOfEntries=1\n");
+    TFo_Kalvuno w(m_profile, {list});
+    w.show();
+    // It replaces the list and plays from the top.
+    QTRY_VERIFY(w.playback().player() != nullptr);
+    EXPECT_EQ(w.playback().currentKey(), song);
+    const QStringList keys{song, "http://127.0.0.1:9/radio.mp3", m_files + "later.mp3"};
+    EXPECT_EQ(w.playlist().keys(), keys);
+    EXPECT_EQ(IniFile(m_profile + "Current.ini").sectionNames(), keys);
+    EXPECT_EQ(titles(w), (QStringList{"First", "radio.mp3", "later.mp3"}));
+    EXPECT_EQ(w.playlist().value(0, u"Artist"), u"Band");
+    EXPECT_EQ(w.playlist().value(1, u"Artist"), u"Unknown");
+    EXPECT_TRUE(w.playlist().loadedPlaylistPath().isEmpty()) << "saving must not write over the M3U";
+
+    // A file with nothing to play says so and leaves the list alone.
+    messagebox::setNextAnswers({QMessageBox::Ok});
+    w.ImportPlaylistFile(nothing);
+    EXPECT_EQ(messagebox::answeredTexts(), QStringList{nothing + " には再生できる曲がありません"});
+    EXPECT_EQ(w.playlist().keys(), keys);
+
+    // Exported through the menu's save dialog, in the format chosen there.
+    auto *exportItem = w.findChild<QAction *>("MF_ExportPlaylist");
+    ASSERT_NE(exportItem, nullptr);
+    EXPECT_EQ(exportItem->text(), u"プレイリストのエクスポート..."_qs);
+    QTRY_VERIFY(exportItem->isEnabled());
+    QTimer::singleShot(0, [this] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != u"SD_ExportPlaylist")
+            return;
+        dialog->setDirectory(m_files);
+        auto *choice = dialog->findChild<QComboBox *>("fileTypeCombo");
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(choice, Qt::Key_Down);
+        dialog->findChild<QLineEdit *>("fileNameEdit")->setText("exported");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    exportItem->trigger();
+    const QList<PlaylistItem> expected{{song, "First", "Band"},
+                                       {"http://127.0.0.1:9/radio.mp3", "radio.mp3", "Unknown"},
+                                       {m_files + "later.mp3", "later.mp3", "Unknown"}};
+    EXPECT_EQ(readPlaylist(readBytes(m_files + "exported.xspf"), PlaylistFormat::Xspf, m_files), expected);
+
+    // A place that cannot be written says so.
+    messagebox::setNextAnswers({QMessageBox::Ok});
+    EXPECT_FALSE(w.ExportPlaylistTo(m_files + "no folder/list.m3u"));
+    EXPECT_EQ(messagebox::answeredTexts().size(), 2);
+
+    // Another list replaces this one.
+    w.ImportPlaylistFile(file("two.pls", "[playlist]\nFile1=later.mp3\nTitle1=Later\n"));
+    EXPECT_EQ(w.playlist().keys(), QStringList{m_files + "later.mp3"});
+    EXPECT_EQ(titles(w), QStringList{"Later"});
+    w.close();
 }
 
 TEST_F(WindowFilesTest, ASongStartedBeforeTheWindowIsTakenOverOnlyWhenItIsTheFirstTheWindowOpens)

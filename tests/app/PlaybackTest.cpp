@@ -59,6 +59,7 @@ struct FakeHost : PlaybackHost
     }
     void runFavorite(const QString &path) override { favorites.append(path); }
     void openPlaylistFile(const QString &path) override { playlists.append(path); }
+    void importPlaylistFile(const QString &path) override { playlists.append(path); }
     bool isClosing() const override { return closing; }
     bool closing = false;
     QList<int> openWaits;

@@ -225,7 +225,10 @@ TEST(CurrentPlaylist, FilesHandedToTheProgram)
                                                  {"/p/old.PLF", PendingListAction::OpenPlaylist},
                                                  {"/m/song.mp3", PendingListAction::None},
                                                  {"/m/fvr", PendingListAction::None},
-                                                 {"/m/x.pls", PendingListAction::None}};
+                                                 {"/m/x.pls", PendingListAction::ImportPlaylist},
+                                                 {"/m/x.M3U8", PendingListAction::ImportPlaylist},
+                                                 {"/m/x.xspf", PendingListAction::ImportPlaylist},
+                                                 {"/m/x.plsx", PendingListAction::None}};
     for (const auto &[path, code] : rows) {
         const PendingListAction action = pendingActionForFile(QString::fromLatin1(path));
         EXPECT_EQ(action.code, code) << path;
