@@ -45,6 +45,8 @@ inline constexpr TextKey DomainName{kGeneral, u"DomainName", u""};
 inline constexpr TextKey PrivateAddress{kGeneral, u"PrivateAddress", u""};
 inline constexpr IntKey VideoMode{kGeneral, u"VideoMode", 1};
 inline constexpr IntKey RepeatMode{kGeneral, u"RepeatMode", 0};
+// Percent, 0..100.
+inline constexpr IntKey Volume{kGeneral, u"Volume", 100};
 inline constexpr BoolKey OnTimer_ON{kGeneral, u"OnTimer_ON", false};
 inline constexpr TextKey AccessID{kGeneral, u"AccessID", u""};
 

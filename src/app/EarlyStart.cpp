@@ -94,6 +94,8 @@ EarlyStart EarlyStart::forArguments(const QStringList &arguments, const AppPaths
     const QString location = predictedFirstSong(arguments, paths, instanceFolder);
     if (location.isEmpty())
         return {};
+    // It plays before the window has read the settings: at their volume.
+    TPlay::setVolume(Configuration(paths.configuration).read(keys::Volume) / 100.0);
     auto relay = std::make_shared<ChangeRelay>();
     auto player = TPlay::createWatched<TPlayGst>([relay] { relay->ring(); }, location);
     return EarlyStart(location, std::move(player), std::move(relay));

@@ -149,6 +149,7 @@ void TFo_Kalvuno::createMenus()
                {"MSR_Search", QStringLiteral("再検索(&S)"), 3},
                {"MSR_Next", QStringLiteral("次のリスト(&N)"), 4}},
               &TFo_Kalvuno::MS_RepeatClick);
+    createVolumeMenu(settings);
     createTimerMenus(settings);
     M_Help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     M_Help->setObjectName(QStringLiteral("M_Help"));
@@ -342,6 +343,7 @@ void TFo_Kalvuno::FormCreate(const QStringList &arguments)
 
     m_tray = new TrayIcon(windowIcon(), this);
     connect(m_tray, &TrayIcon::leftClicked, this, &TFo_Kalvuno::restoreFromTray);
+    connectVolumeWheels();
 
     m_commandLine = parseCommandLine(arguments);
     const QString defaultHost = defaultServiceHost();
@@ -402,6 +404,7 @@ void TFo_Kalvuno::FormShow()
     m_videoMode = m_config->read(keys::VideoMode);
     TPlayGst::setVideoMode(m_videoMode);
     m_playback.repeatMode = m_config->read(keys::RepeatMode);
+    loadVolume();
     m_onTimerEnabled = m_config->read(keys::OnTimer_ON);
     m_onTimerSettings = LoadOnTimerSettings(m_config->file(), QString::fromUtf16(keys::kOnTimer));
     m_playback.browseOnPlay = m_config->read(keys::Browse);

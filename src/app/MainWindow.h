@@ -29,6 +29,7 @@ class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSlider;
 class QTimer;
 class ListSection;
 class ControlPanel;
@@ -89,6 +90,10 @@ public:
     void MF_ExportPlaylistClick();
     void MV_VideoSizeClick(int mode);
     void MS_RepeatClick(int mode);
+    // The volume, 0..100 %: every player plays at it, the settings keep it.
+    void changeVolume(int percent);
+    // Wheel notches or key presses, 5 % each (negative: quieter).
+    void stepVolume(int steps);
 
     void ShowTrayIcon();
     void HideTrayIcon();
@@ -230,6 +235,8 @@ private:
     QList<QAction *> m_videoSizeItems; // MVV_Fix, MVV_Original, MVV_Double, MVV_Full
     QMenu *MS_Repeat = nullptr;
     QList<QAction *> m_repeatItems; // MSR_Off, MSR_Item, MSR_List, MSR_Search, MSR_Next
+    QMenu *MS_Volume = nullptr;
+    QSlider *MSV_Slider = nullptr;
     QLineEdit *Ed_Artist = nullptr;
     QLineEdit *Ed_Title = nullptr;
     QLineEdit *Ed_Genre = nullptr;
@@ -314,6 +321,13 @@ public:
 
 private:
     void createTimerMenus(QMenu *settings);
+    void createVolumeMenu(QMenu *settings);
+    // The control panel and the tray icon, once both are made.
+    void connectVolumeWheels();
+    void loadVolume();
+    // The slider and the tray icon's tooltip follow the volume; a change
+    // also shows in the status bar for a moment.
+    void showVolume(bool changed);
     // The tick's off-timer and on-timer steps, in that order.
     void checkTimers();
     void updateTimerMenus();

@@ -83,6 +83,16 @@ void Mpris::setLoopStatus(const QString &status)
     });
 }
 
+double Mpris::volume() const { return m_window.playback().volumePercent() / 100.0; }
+
+void Mpris::setVolume(double volume)
+{
+    // Writing the setting may fail and say so in a box: as a command.
+    m_window.whenIdle([this, volume] {
+        m_window.changeVolume(volumePercentFor(volume, m_window.playback().volumePercent()));
+    });
+}
+
 QVariantMap Mpris::metadata() const
 {
     const QString key = m_window.playback().currentKey();
@@ -120,7 +130,8 @@ void Mpris::publishChanges()
     const QString loop = loopStatus();
     const QString key = player ? m_window.playback().currentKey() : QString();
     const qint64 length = player ? qint64(player->Duration.load()) : 0;
-    if (status == m_status && loop == m_loop && key == m_key && length == m_length)
+    const int volume = m_window.playback().volumePercent();
+    if (status == m_status && loop == m_loop && key == m_key && length == m_length && volume == m_volume)
         return;
     QVariantMap changed;
     if (status != m_status)
@@ -129,10 +140,13 @@ void Mpris::publishChanges()
         changed.insert(QStringLiteral("LoopStatus"), loop);
     if (key != m_key || length != m_length)
         changed.insert(QStringLiteral("Metadata"), metadata());
+    if (volume != m_volume)
+        changed.insert(QStringLiteral("Volume"), volume / 100.0);
     m_status = status;
     m_loop = loop;
     m_key = key;
     m_length = length;
+    m_volume = volume;
     QDBusMessage signal = QDBusMessage::createSignal(kObjectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
     signal << kPlayerInterface << changed << QStringList();

@@ -30,6 +30,8 @@ public:
     QString playbackStatus() const;
     QString loopStatus() const;
     void setLoopStatus(const QString &status);
+    double volume() const;
+    void setVolume(double volume);
     QVariantMap metadata() const;
     qlonglong positionUs() const;
     bool hasPlayer() const;
@@ -47,6 +49,7 @@ private:
     QString m_loop;
     QString m_key;
     qint64 m_length = -1;
+    int m_volume = -1;
     bool m_registered = false;
 };
 
@@ -90,7 +93,7 @@ class MprisPlayer : public QDBusAbstractAdaptor
     Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
-    Q_PROPERTY(double Volume READ volume)
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canControl)
@@ -106,7 +109,8 @@ public:
     void setLoopStatus(const QString &status) { m_mpris->setLoopStatus(status); }
     double rate() const { return 1.0; }
     void setRate(double) {} // the program always plays at its own speed
-    double volume() const { return 1.0; }
+    double volume() const { return m_mpris->volume(); }
+    void setVolume(double volume) { m_mpris->setVolume(volume); }
     QVariantMap metadata() const { return m_mpris->metadata(); }
     qlonglong position() const { return m_mpris->positionUs(); }
     bool canControl() const { return true; }

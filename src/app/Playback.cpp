@@ -7,6 +7,8 @@
 #include "TPlay.h"
 
 #include <QFileInfo>
+#include <algorithm>
+#include <cmath>
 
 namespace kalvuno {
 
@@ -33,6 +35,28 @@ int repeatModeForLoopStatus(const QString &status, int currentMode)
     if (status == u"Playlist")
         return 2;
     return currentMode;
+}
+
+int volumePercentFor(double remoteVolume, int current)
+{
+    if (std::isnan(remoteVolume))
+        return current;
+    return int(std::lround(std::clamp(remoteVolume, 0.0, 1.0) * 100.0));
+}
+
+int volumeAfterSteps(int percent, int steps)
+{
+    return std::clamp(percent + steps * kVolumeStepPercent, 0, 100);
+}
+
+bool Playback::setVolumePercent(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    // The players' volume is the program's: set it even when ours agrees.
+    TPlay::setVolume(percent / 100.0);
+    const bool changed = percent != m_volumePercent;
+    m_volumePercent = percent;
+    return changed;
 }
 
 Playback::Playback(CurrentPlaylist &playlist, Configuration &config, PlaybackHost &host)

@@ -69,6 +69,14 @@ QString loopStatusOf(int repeatMode);
 // trip; an unknown status keeps it too.
 int repeatModeForLoopStatus(const QString &status, int currentMode);
 
+// The volume a remote control asks for (0.0 silent, 1.0 full; beyond is
+// held to the scale) in percent; what is no number keeps `current`.
+int volumePercentFor(double remoteVolume, int current);
+// The volume after wheel notches or key presses (negative: quieter), held
+// to 0..100 %.
+int volumeAfterSteps(int percent, int steps);
+inline constexpr int kVolumeStepPercent = 5;
+
 inline constexpr char16_t kIdleCaption[] = u"Kalvuno ";
 inline constexpr char16_t kSearchingCaption[] = u"Kalvuno - 検索中...";
 inline constexpr int kTickMs = 50;
@@ -124,6 +132,10 @@ public:
     int openWaitMs() const { return m_openWaitMs; }
     float panelPosition() const { return m_panel.position(); }
 
+    // How loud every player plays, 0..100 %; false when it was so already.
+    bool setVolumePercent(int percent);
+    int volumePercent() const { return m_volumePercent; }
+
     int repeatMode = 0;       // 0 off, 1 item, 2 list, 3 re-search, 4 next list
     // Maintenance clean-up: every entry is only probed, left as soon as it
     // plays, and the ones that never open are reported.
@@ -174,6 +186,7 @@ private:
     // every entry of the list has failed in a row, playback stops instead of
     // asking for the same failing locations many times a second.
     int m_unopenableRun = 0;
+    int m_volumePercent = 100;
 };
 
 } // namespace kalvuno

@@ -1,6 +1,7 @@
 #include "TrayIcon.h"
 
 #include <QSystemTrayIcon>
+#include <QWheelEvent>
 
 namespace kalvuno {
 
@@ -12,7 +13,20 @@ TrayIcon::TrayIcon(const QIcon &icon, QObject *parent) : QObject(parent), m_icon
         if (reason == QSystemTrayIcon::Trigger)
             emit leftClicked();
     });
+    // The embedded icon's window sends its wheel events to the icon object.
+    m_icon->installEventFilter(this);
 }
+
+bool TrayIcon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_icon || event->type() != QEvent::Wheel)
+        return QObject::eventFilter(watched, event);
+    if (const int steps = m_wheel.take(static_cast<QWheelEvent *>(event)->angleDelta().y()))
+        emit wheelTurned(steps);
+    return true;
+}
+
+void TrayIcon::setToolTip(const QString &text) { m_icon->setToolTip(text); }
 
 bool TrayIcon::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 

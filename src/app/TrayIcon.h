@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WheelSteps.h"
+
 #include <QIcon>
 #include <QObject>
 
@@ -19,14 +21,22 @@ public:
     // Each does nothing when the icon is already in the wanted state.
     void show();
     void hide();
+    void setToolTip(const QString &text);
 
 signals:
     // A left click on the icon; other clicks are ignored.
     void leftClicked();
+    // The wheel turned over the icon by whole notches (positive: away from
+    // the user). Trays that embed the icon pass the wheel on; others may not.
+    void wheelTurned(int steps);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QSystemTrayIcon *m_icon;
     bool m_shown = false;
+    WheelSteps m_wheel;
 };
 
 } // namespace kalvuno

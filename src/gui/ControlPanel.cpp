@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 using namespace kalvuno;
 
@@ -115,6 +116,13 @@ void ControlPanel::leaveEvent(QEvent *)
         m_rules.mouseMove(-1, -1);
         refresh();
     }
+}
+
+void ControlPanel::wheelEvent(QWheelEvent *event)
+{
+    if (const int steps = m_wheel.take(event->angleDelta().y()))
+        emit wheelTurned(steps);
+    event->accept();
 }
 
 bool ControlPanel::event(QEvent *event)

@@ -3,6 +3,7 @@
 #include "ControlPanelPainter.h"
 #include "ControlPanelRules.h"
 #include "VirtualButtons.h"
+#include "WheelSteps.h"
 
 #include <QWidget>
 
@@ -35,6 +36,11 @@ public:
     bool virtualButtonPressed(int i) const override { return m_rules.pressed(i); }
     void pressVirtualButton(int i) override;
 
+signals:
+    // The wheel turned over the panel by whole notches (positive: away from
+    // the user); the window makes it the volume.
+    void wheelTurned(int steps);
+
 protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -43,6 +49,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     void buildSurfaces();
@@ -53,4 +60,5 @@ private:
     kalvuno::ControlPanelView m_shown;
     bool m_built = false;
     bool m_closing = false;
+    kalvuno::WheelSteps m_wheel;
 };

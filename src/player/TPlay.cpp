@@ -3,7 +3,9 @@
 #include "SeekText.h"
 #include "VideoSurface.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 
 namespace {
@@ -26,6 +28,21 @@ LivePlayers &live()
 } // namespace
 
 std::atomic<int> TPlay::s_passIntervalMs{kPlayerPassMs};
+std::atomic<double> TPlay::s_volume{1.0};
+
+void TPlay::setVolume(double volume)
+{
+    if (!std::isnan(volume))
+        s_volume = std::clamp(volume, 0.0, 1.0);
+}
+
+void TPlay::followVolume()
+{
+    if (const double volume = s_volume.load(); volume != m_appliedVolume) {
+        m_appliedVolume = volume;
+        ApplyVolume(volume);
+    }
+}
 
 TPlay::TPlay(QString fileName) : FileName(std::move(fileName)) {}
 
@@ -140,12 +157,17 @@ void TPlay::waitForNextPass()
 void TPlay::Execute()
 {
     Shown before = shown();
+    m_appliedVolume = s_volume.load();
     const bool prepared = held();
     if (prepared)
         Prepare();
-    if (!prepared || waitForRelease())
+    if (!prepared || waitForRelease()) {
+        // A prepared medium heard nothing yet: it plays at today's volume.
+        followVolume();
         Open();
+    }
     while (!m_terminated) {
+        followVolume();
         if (VideoSurfaceHandle *surface = videoSurface(); surface && surface->takeResizePending())
             ApplyVideoSize(0);
         runNextCommand();

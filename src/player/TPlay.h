@@ -79,6 +79,12 @@ public:
     // Sizes the video (see VideoSurface); either thread may call it.
     virtual void ApplyVideoSize(int mode);
 
+    // How loud every player plays: 0 silent to 1 full, on the cubic scale of
+    // desktop volume controls. A new player starts at it before its first
+    // sample; a playing one follows a change within its next pass.
+    static void setVolume(double volume);
+    static double volume() { return s_volume.load(); }
+
     // The longest time between two passes; the program keeps kPlayerPassMs.
     static void setPassIntervalMs(int ms) { s_passIntervalMs = ms; }
 
@@ -105,6 +111,10 @@ protected:
     virtual void Seek(double fraction) = 0;
     virtual int64_t GetPosition() = 0;
     virtual int64_t GetDuration() = 0;
+    // Sets the medium's loudness (player thread). Prepare and Open start the
+    // medium at startVolume().
+    virtual void ApplyVolume(double /*volume*/) {}
+    double startVolume() const { return m_appliedVolume; }
     // Handles what the medium reported since the last pass (end, errors).
     virtual void DispatchEvents() {}
     // The video window whose resizes ask for a new fit; none by default.
@@ -135,6 +145,8 @@ private:
     void waitForNextPass();
     // True once released, false when told to end first.
     bool waitForRelease();
+    // Applies a volume set since the last look (player thread).
+    void followVolume();
     Shown shown() const;
 
     mutable std::mutex m_lock;
@@ -144,7 +156,9 @@ private:
     bool m_held = false;          // guarded by m_lock once started
     std::atomic<bool> m_terminated{false};
     std::function<void()> m_changed; // set before the thread starts
+    double m_appliedVolume = 1.0;    // player thread only
 
+    static std::atomic<double> s_volume;
     static std::atomic<int> s_passIntervalMs;
 };
 

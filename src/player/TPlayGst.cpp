@@ -131,6 +131,13 @@ kalvuno::OpenFailure failureOf(GstMessage *message, GstBus *bus, bool web, int h
     return kalvuno::openFailureOf(e);
 }
 
+// playbin's "volume" is linear in amplitude; desktop controls and our own
+// scale are cubic, so that the middle of the scale sounds about half as loud.
+void setPlaybinVolume(GstElement *playbin, double volume)
+{
+    g_object_set(playbin, "volume", volume * volume * volume, nullptr);
+}
+
 } // namespace
 
 GstreamerStart::GstreamerStart() : m_thread(ensureGstreamer) {}
@@ -248,6 +255,8 @@ void TPlayGst::startMedium(int target)
     if (video)
         g_object_set(playbin, "video-sink", video, nullptr);
     g_object_set(playbin, "flags", flags, nullptr);
+    // Before the first state change: no sample is ever heard louder.
+    setPlaybinVolume(playbin, startVolume());
     GstBus *bus = gst_element_get_bus(playbin);
     gst_bus_set_sync_handler(bus, reinterpret_cast<GstBusSyncHandler>(&TPlayGst::onSyncMessage), this, nullptr);
     gst_object_unref(bus);
@@ -498,6 +507,23 @@ void TPlayGst::handleMessage(GstMessage *message)
     default:
         break;
     }
+}
+
+void TPlayGst::ApplyVolume(double volume)
+{
+    // Only this thread changes m_playbin.
+    if (m_playbin)
+        setPlaybinVolume(m_playbin, volume);
+}
+
+double TPlayGst::pipelineVolume()
+{
+    std::lock_guard<std::mutex> lock(m_videoLock);
+    if (!m_playbin)
+        return -1.0;
+    double linear = 0.0;
+    g_object_get(m_playbin, "volume", &linear, nullptr);
+    return std::cbrt(linear);
 }
 
 void TPlayGst::ApplyVideoSize(int mode)

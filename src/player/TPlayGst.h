@@ -26,6 +26,9 @@ public:
     ~TPlayGst() override;
 
     void ApplyVideoSize(int mode) override;
+    // The loudness the pipeline plays at now, on the scale of setVolume; -1
+    // without a pipeline. Any thread.
+    double pipelineVolume();
 
     // The video size mode applied when a video starts (0 fixed, 1 original, 2 double, -1 none).
     static void setVideoMode(int mode) { s_videoMode = mode; }
@@ -53,6 +56,7 @@ protected:
     int64_t GetPosition() override;
     int64_t GetDuration() override;
     void DispatchEvents() override;
+    void ApplyVolume(double volume) override;
     VideoSurfaceHandle *videoSurface() const override { return m_surface.get(); }
 
 private:

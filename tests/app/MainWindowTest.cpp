@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QSlider>
+#include <QWheelEvent>
+#include "IniFile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -451,6 +454,58 @@ TEST_F(MainWindowTest, TheMenusCtrlAWinsOverTheSearchBox)
     QTRY_COMPARE(aboutTitle, QStringLiteral("バージョン情報"));
     EXPECT_EQ(edit->selectedText(), QString()) << "the box selected its text instead";
     w.close();
+}
+
+TEST_F(MainWindowTest, TheVolumeFollowsWheelKeysAndMenuAndIsKept)
+{
+    QDir().mkpath(m_profile);
+    writeBytes(ini(), "[General]\r\nSetup=1\r\nBrowse=0\r\nVolume=40\r\n");
+    TFo_Kalvuno w(m_profile, {});
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EXPECT_EQ(w.playback().volumePercent(), 40);
+    EXPECT_DOUBLE_EQ(TPlay::volume(), 0.4) << "players start at the kept volume";
+    QWidget *panel = w.findChild<QWidget *>("PB_Control");
+    QWidget *list = w.findChild<QWidget *>("LB_Play");
+    auto *slider = w.findChild<QSlider *>("MSV_Slider");
+    ASSERT_TRUE(panel && list && slider);
+    EXPECT_EQ(slider->value(), 40);
+    const auto wheel = [panel](int delta) {
+        const QPointF at = QPointF(panel->rect().center());
+        QWheelEvent event(at, panel->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(panel, &event);
+    };
+    const struct
+    {
+        const char *input;
+        std::function<void()> act;
+        int volume;
+    } steps[] = {
+        {"a notch away", [&] { wheel(120); }, 45},
+        {"two notches back", [&] { wheel(-240); }, 35},
+        {"half a notch", [&] { wheel(60); }, 35},
+        {"the other half", [&] { wheel(60); }, 40},
+        {"Ctrl+Up", [&] { QTest::keyClick(list, Qt::Key_Up, Qt::ControlModifier); }, 45},
+        {"Ctrl+Down twice", [&] { for (int i = 0; i < 2; ++i) QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier); }, 35},
+        {"the menu's slider", [&] { slider->setValue(97); }, 97},
+        {"past the top", [&] { wheel(3 * 120); }, 100},
+        {"the menu's quieter item", [&] { w.findChild<QAction *>("MSV_Down")->trigger(); }, 95},
+        {"down past silence", [&] { wheel(-30 * 120); }, 0},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.input);
+        step.act();
+        EXPECT_EQ(w.playback().volumePercent(), step.volume);
+        EXPECT_DOUBLE_EQ(TPlay::volume(), step.volume / 100.0);
+        EXPECT_EQ(IniFile(ini()).readInteger(u"General", u"Volume", -1), step.volume);
+        EXPECT_EQ(slider->value(), step.volume);
+        EXPECT_EQ(w.statusBar()->currentMessage(), QStringLiteral("音量: %1%").arg(step.volume));
+    }
+    EXPECT_EQ(w.findChild<QSystemTrayIcon *>("TrayIcon")->toolTip(), u"Kalvuno\n音量: 0%"_qs);
+    w.close();
+    TPlay::setVolume(1.0);
 }
 
 TEST_F(MainWindowTest, SwitchingSectionsKeepsTheWindowsSize)

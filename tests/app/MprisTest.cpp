@@ -54,6 +54,36 @@ TEST_F(MprisTest, RemoteControlActsLikeTheButtons)
     QTRY_COMPARE_WITH_TIMEOUT(ctl({"metadata", "title"}), QStringLiteral("sent.wav"), kTryLimitMs);
 }
 
+TEST_F(MprisTest, VolumeIsWritableKeptAndAnnounced)
+{
+    const auto volume = [this] { return ctl({"volume"}).toDouble(); };
+    const auto kept = [this] {
+        return kalvuno::IniFile(m_tmp.path("profile/Kalvuno.ini")).readInteger(u"General", u"Volume", -1);
+    };
+    EXPECT_EQ(volume(), 1.0);
+    QProcess monitor;
+    monitor.setProcessEnvironment(m_env);
+    monitor.start("gdbus", {"monitor", "--session", "--dest", "org.mpris.MediaPlayer2.kalvuno"});
+    ASSERT_TRUE(monitor.waitForStarted());
+    // It watches the signals before it looks the name's owner up.
+    QByteArray seen;
+    QTRY_VERIFY_WITH_TIMEOUT((seen += monitor.readAllStandardOutput()).contains("is owned by"), kTryLimitMs);
+    ctl({"volume", "0.25"});
+    QTRY_COMPARE(volume(), 0.25);
+    QTRY_COMPARE(kept(), 25);
+    QTRY_VERIFY_WITH_TIMEOUT((seen += monitor.readAllStandardOutput()).contains("'Volume': <0.25>"), kTryLimitMs);
+    monitor.kill();
+    monitor.waitForFinished();
+
+    // Values off the scale are held to it.
+    const std::pair<const char *, double> asked[] = {{"<2.5>", 1.0}, {"<-1.0>", 0.0}, {"<0.333>", 0.33}};
+    for (const auto &[value, reached] : asked) {
+        call("org.freedesktop.DBus.Properties.Set", {"org.mpris.MediaPlayer2.Player", "Volume", value});
+        QTRY_COMPARE(volume(), reached);
+    }
+    EXPECT_EQ(kept(), 33);
+}
+
 TEST_F(MprisTest, RepeatModeSurvivesAPlaylistRoundTrip)
 {
     ctl({"loop", "Playlist"});

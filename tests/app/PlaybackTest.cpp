@@ -4,6 +4,7 @@
 #include "TempDir.h"
 
 #include <QDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace kalvuno;
@@ -538,6 +539,17 @@ TEST(LoopStatus, RepeatModesAsRemoteControlsSeeThem)
     for (const Case &c : cases)
         EXPECT_EQ(repeatModeForLoopStatus(QString::fromLatin1(c.status), c.current), c.expected)
             << c.status << " from " << c.current;
+}
+
+TEST(Volume, RemoteValuesAndStepsStayOnTheScale)
+{
+    const std::pair<double, int> remote[] = {{0.0, 0}, {0.333, 33}, {0.995, 100}, {1.0, 100}, {2.5, 100},
+                                             {-0.1, 0}, {std::nan(""), 62}, {INFINITY, 100}, {-INFINITY, 0}};
+    for (const auto &[volume, percent] : remote)
+        EXPECT_EQ(volumePercentFor(volume, 62), percent) << volume;
+    const std::tuple<int, int, int> steps[] = {{50, 1, 55}, {50, -3, 35}, {98, 1, 100}, {3, -1, 0}, {0, -5, 0}};
+    for (const auto &[from, by, to] : steps)
+        EXPECT_EQ(volumeAfterSteps(from, by), to) << from << " " << by;
 }
 
 TEST_F(PlaybackTest, DownloadedCopyPlaysFromDisk)

@@ -7,6 +7,7 @@
 #include "VideoSurface.h"
 
 #include <QElapsedTimer>
+#include <cmath>
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -226,6 +227,40 @@ TEST_F(GstPlayer, AHeldPlayerWaitsSilentlyAndPlaysFromTheStartOnRelease)
     dropped->terminate();
     EXPECT_TRUE(TPlay::waitForAllClosed(30000));
     EXPECT_EQ(dropped->State.load(), 0);
+}
+
+TEST_F(GstPlayer, PlayersStartAtTheVolumeSetAndFollowItsChanges)
+{
+    struct FullAgain
+    {
+        ~FullAgain() { TPlay::setVolume(1.0); }
+    } fullAgain;
+    TPlay::setVolume(0.3);
+    // A prepared medium is at the volume before anything of it is heard.
+    auto held = TPlay::createHeld<TPlayGst>(nullptr, Media::local("long.wav"));
+    ASSERT_TRUE(waitFor([&] { return held->pipelineVolume() >= 0; }, 30000));
+    EXPECT_NEAR(held->pipelineVolume(), 0.3, 1e-6);
+    // A change while it waits is there when it starts, and one while it plays follows.
+    TPlay::setVolume(0.6);
+    held->release();
+    ASSERT_TRUE(waitFor([&] { return held->State.load() == 1; }, 30000));
+    EXPECT_NEAR(held->pipelineVolume(), 0.6, 1e-6);
+    TPlay::setVolume(0.0);
+    EXPECT_TRUE(waitFor([&] { return held->pipelineVolume() == 0.0; }, 30000));
+    held->terminate();
+
+    // A player started now starts silent.
+    auto next = TPlay::create<TPlayGst>(Media::local("a.wav"));
+    ASSERT_TRUE(waitFor([&] { return next->pipelineVolume() >= 0; }, 30000));
+    EXPECT_EQ(next->pipelineVolume(), 0.0);
+    next->terminate();
+
+    // What lies outside the scale is held to it; what is no number changes nothing.
+    const std::pair<double, double> asked[] = {{1.7, 1.0}, {-0.2, 0.0}, {0.45, 0.45}, {std::nan(""), 0.45}};
+    for (const auto &[volume, kept] : asked) {
+        TPlay::setVolume(volume);
+        EXPECT_EQ(TPlay::volume(), kept) << volume;
+    }
 }
 
 TEST_F(GstPlayer, OnlyLocalAudioIsPreparedAhead)
