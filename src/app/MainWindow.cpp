@@ -344,6 +344,7 @@ void TFo_Kalvuno::FormCreate(const QStringList &arguments)
     m_tray = new TrayIcon(windowIcon(), this);
     connect(m_tray, &TrayIcon::leftClicked, this, &TFo_Kalvuno::restoreFromTray);
     connectVolumeWheels();
+    createTrayMenu();
 
     m_commandLine = parseCommandLine(arguments);
     const QString defaultHost = defaultServiceHost();

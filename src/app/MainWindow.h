@@ -324,6 +324,7 @@ private:
     void createVolumeMenu(QMenu *settings);
     // The control panel and the tray icon, once both are made.
     void connectVolumeWheels();
+    void createTrayMenu();
     void loadVolume();
     // The slider and the tray icon's tooltip follow the volume; a change
     // also shows in the status bar for a moment.

@@ -1,6 +1,9 @@
 #include "TrayIcon.h"
 
+#include <QCursor>
+#include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace kalvuno {
@@ -12,6 +15,12 @@ TrayIcon::TrayIcon(const QIcon &icon, QObject *parent) : QObject(parent), m_icon
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
             emit leftClicked();
+        // Embedded icons do not always open their menu themselves.
+        if (reason == QSystemTrayIcon::Context && m_menu)
+            QTimer::singleShot(0, m_menu, [menu = m_menu] {
+                if (!menu->isVisible())
+                    menu->popup(QCursor::pos());
+            });
     });
     // The embedded icon's window sends its wheel events to the icon object.
     m_icon->installEventFilter(this);
@@ -27,6 +36,12 @@ bool TrayIcon::eventFilter(QObject *watched, QEvent *event)
 }
 
 void TrayIcon::setToolTip(const QString &text) { m_icon->setToolTip(text); }
+
+void TrayIcon::setMenu(QMenu *menu)
+{
+    m_menu = menu;
+    m_icon->setContextMenu(menu);
+}
 
 bool TrayIcon::isAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 

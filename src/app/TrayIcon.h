@@ -4,7 +4,9 @@
 
 #include <QIcon>
 #include <QObject>
+#include <QPointer>
 
+class QMenu;
 class QSystemTrayIcon;
 
 namespace kalvuno {
@@ -22,6 +24,8 @@ public:
     void show();
     void hide();
     void setToolTip(const QString &text);
+    // The menu of a right click; the icon does not own it.
+    void setMenu(QMenu *menu);
 
 signals:
     // A left click on the icon; other clicks are ignored.
@@ -37,6 +41,7 @@ private:
     QSystemTrayIcon *m_icon;
     bool m_shown = false;
     WheelSteps m_wheel;
+    QPointer<QMenu> m_menu;
 };
 
 } // namespace kalvuno

@@ -1,6 +1,7 @@
 #include "MessageBox.h"
 #include "RawHttpServer.h"
 #include "TPlay.h"
+#include "SilentWav.h"
 #include "TempDir.h"
 #include "MainWindow.h"
 #include "SettingsDialog.h"
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QMenu>
 #include <QSlider>
 #include <QWheelEvent>
 #include "IniFile.h"
@@ -247,6 +249,45 @@ TEST_F(MainWindowTest, MinimiseToTrayAndBack)
         EXPECT_FALSE(w.isMinimized());
         EXPECT_FALSE(w.isTrayIconShown());
         w.close();
+    }
+
+    // The icon's menu does what the window's controls do.
+    for (const char *name : {"a.wav", "b.wav"})
+        writeBytes(m_tmp.path(name), silentWav());
+    writeBytes(m_profile + "Current.ini", ("[a]\r\nTitle=A\r\nMP3=" + m_tmp.path("a.wav") + "\r\n[b]\r\nTitle=B\r\nMP3="
+                                           + m_tmp.path("b.wav") + "\r\n").toUtf8());
+    {
+        qputenv("KALVUNO_AUDIO_SINK", "fakesink sync=true");
+        TFo_Kalvuno w(m_profile, {"/minimize"});
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(!w.isVisible(), kTryLimitMs);
+        EXPECT_TRUE(w.isTrayIconShown());
+        w.StopPlayback();
+        const QMenu *menu = w.findChild<QSystemTrayIcon *>("TrayIcon")->contextMenu();
+        ASSERT_NE(menu, nullptr);
+        QStringList captions;
+        for (const QAction *item : menu->actions())
+            captions.append(item->text());
+        EXPECT_EQ(captions, (QStringList{"再生/一時停止", "次の曲", "前の曲", "停止", "", "表示", "終了"}));
+        const auto choose = [&w](const char *name) { w.findChild<QAction *>(name)->trigger(); };
+        choose("TM_Next");
+        QTRY_COMPARE(w.playlist().selected(), 1);
+        choose("TM_PlayPause");
+        QTRY_COMPARE(w.playback().currentKey(), u"b"_qs);
+        QTRY_COMPARE(w.playback().player() ? w.playback().player()->State.load() : 0, 1);
+        choose("TM_PlayPause");
+        QTRY_COMPARE(w.playback().player() ? w.playback().player()->State.load() : 0, 2);
+        choose("TM_Stop");
+        QTRY_VERIFY(w.playback().player() == nullptr);
+        choose("TM_Previous");
+        QTRY_COMPARE(w.playlist().selected(), 0);
+        choose("TM_Show");
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(w.isMinimized());
+        EXPECT_FALSE(w.isTrayIconShown());
+        choose("TM_Exit");
+        QTRY_VERIFY(w.isClosing());
+        qunsetenv("KALVUNO_AUDIO_SINK");
     }
     trayer.kill();
     trayer.waitForFinished();

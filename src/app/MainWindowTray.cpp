@@ -1,0 +1,31 @@
+// The tray icon's menu: the playback controls, showing the window and
+// ending the program, each doing what the same control of the window does.
+#include "MainWindow.h"
+
+#include "TrayIcon.h"
+
+#include <QMenu>
+
+using namespace kalvuno;
+
+void TFo_Kalvuno::createTrayMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PM_Tray"));
+    const auto add = [this, menu](const char *name, const QString &caption, std::function<void()> command) {
+        QAction *item = menu->addAction(caption);
+        item->setObjectName(QString::fromLatin1(name));
+        connect(item, &QAction::triggered, this, std::move(command));
+    };
+    // Like remote commands, playback waits for a tick or a box on the stack;
+    // showing the window and ending act at once, as the icon's click and the
+    // window's own 終了 do.
+    add("TM_PlayPause", QStringLiteral("再生/一時停止"), [this] { whenIdle([this] { m_playback.playOrPause(); }); });
+    add("TM_Next", QStringLiteral("次の曲"), [this] { whenIdle([this] { m_playback.stepSelection(+1); }); });
+    add("TM_Previous", QStringLiteral("前の曲"), [this] { whenIdle([this] { m_playback.stepSelection(-1); }); });
+    add("TM_Stop", QStringLiteral("停止"), [this] { whenIdle([this] { m_playback.StopPlayback(); }); });
+    menu->addSeparator();
+    add("TM_Show", QStringLiteral("表示"), [this] { restoreFromTray(); });
+    add("TM_Exit", QStringLiteral("終了"), [this] { MF_ExitClick(); });
+    m_tray->setMenu(menu);
+}
