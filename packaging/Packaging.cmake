@@ -53,12 +53,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # dpkg-shlibdeps; listed here is what they load or run at run time: libcurl,
 # the Qt platform plug-ins, the web
 # engine's helper process, the GStreamer plug-ins and tools (the service
-# makes its demo media with gst-launch-1.0), the General MIDI soundfont and a
-# Japanese font.
+# makes its demo media with gst-launch-1.0), the General MIDI soundfont, a
+# Japanese font and Qt's own translations (its standard dialogs in Japanese).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
   "libcurl4, qt6-qpa-plugins, libqt6webenginecore6-bin, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-plugins-bad, \
 gstreamer1.0-plugins-ugly, gstreamer1.0-libav, gstreamer1.0-x, gstreamer1.0-tools, fluid-soundfont-gm, \
-fonts-noto-cjk")
+fonts-noto-cjk, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "gstreamer1.0-pulseaudio, qt6-gtk-platformtheme")
 include(CPack)

@@ -7,7 +7,7 @@ PACKAGES=(
   clang llvm libclang-rt-dev
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-tools-dev qt6-l10n-tools
   libqt6opengl6-dev libgl-dev libxkbcommon-dev libxcb1-dev
-  qt6-qpa-plugins qt6-gtk-platformtheme
+  qt6-qpa-plugins qt6-gtk-platformtheme qt6-translations-l10n
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-ugly gstreamer1.0-libav gstreamer1.0-x gstreamer1.0-alsa gstreamer1.0-pulseaudio

@@ -7,6 +7,7 @@
 #include "ControlPanel.h"
 #include "TrayIcon.h"
 
+#include <QHBoxLayout>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -28,14 +29,19 @@ void TFo_Kalvuno::createVolumeMenu(QMenu *settings)
     MS_Volume = settings->addMenu(QStringLiteral("音量(&V)"));
     MS_Volume->setObjectName(QStringLiteral("MS_Volume"));
     auto *sliderItem = new QWidgetAction(MS_Volume);
-    MSV_Slider = new QSlider(Qt::Horizontal);
+    // The slider keeps the menu's margins, not its edges.
+    auto *sliderBox = new QWidget;
+    auto *layout = new QHBoxLayout(sliderBox);
+    layout->setContentsMargins(12, 6, 12, 6);
+    MSV_Slider = new QSlider(Qt::Horizontal, sliderBox);
+    layout->addWidget(MSV_Slider);
     MSV_Slider->setObjectName(QStringLiteral("MSV_Slider"));
     MSV_Slider->setRange(0, 100);
     MSV_Slider->setSingleStep(kVolumeStepPercent);
     MSV_Slider->setPageStep(4 * kVolumeStepPercent);
     MSV_Slider->setValue(m_playback.volumePercent());
     MSV_Slider->setAccessibleName(QStringLiteral("音量"));
-    sliderItem->setDefaultWidget(MSV_Slider);
+    sliderItem->setDefaultWidget(sliderBox);
     MS_Volume->addAction(sliderItem);
     connect(MSV_Slider, &QSlider::valueChanged, this, &TFo_Kalvuno::changeVolume);
     QAction *louder = MS_Volume->addAction(QStringLiteral("大きく(&U)"));

@@ -7,6 +7,7 @@
 #include "ProfilePaths.h"
 #include "SingleInstance.h"
 #include "TPlay.h"
+#include "Translations.h"
 #include "TPlayGst.h"
 #include "TerminationSignals.h"
 #include "WebEngineEnvironment.h"
@@ -91,6 +92,10 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("kalvuno"));
     QGuiApplication::setDesktopFileName(QStringLiteral("kalvuno"));
     QApplication::setQuitOnLastWindowClosed(false);
+    // The file dialogs, the buttons of message boxes and the text boxes'
+    // menus are Qt's: in the program's language like the rest.
+    if (!installQtTranslations(app, interfaceLanguage(QProcessEnvironment::systemEnvironment())))
+        qWarning("kalvuno: Qt's own translations are not installed; its standard dialogs stay in English");
 
     // Blocking requests show the wait cursor; while one waits the windows
     // keep painting and close requests get through, but the user's input
