@@ -15,7 +15,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcpp-httplib-dev libssl-dev libsqlite3-dev postgresql libpq-dev nginx libtag1-dev
   libgtest-dev libgmock-dev libbenchmark-dev mpv python3-dbus
   xvfb xauth x11-utils xdotool imagemagick trayer
-  at-spi2-core python3-pyatspi dbus dbus-x11 playerctl desktop-file-utils dpkg-dev
+  at-spi2-core python3-pyatspi python3-gi dbus dbus-x11 playerctl desktop-file-utils dpkg-dev
   lintian appstream systemd file man-db
   fonts-noto-cjk locales
 )

@@ -47,6 +47,8 @@ inline constexpr IntKey VideoMode{kGeneral, u"VideoMode", 1};
 inline constexpr IntKey RepeatMode{kGeneral, u"RepeatMode", 0};
 // Percent, 0..100.
 inline constexpr IntKey Volume{kGeneral, u"Volume", 100};
+// A desktop notification when a new entry starts.
+inline constexpr BoolKey Notify{kGeneral, u"Notify", false};
 inline constexpr BoolKey OnTimer_ON{kGeneral, u"OnTimer_ON", false};
 inline constexpr TextKey AccessID{kGeneral, u"AccessID", u""};
 

@@ -43,6 +43,7 @@ class BrowserPane;
 
 namespace kalvuno {
 class TrayIcon;
+class DesktopNotifier;
 class SongDownloads;
 }
 
@@ -216,6 +217,8 @@ private:
 
     TFo_Video *m_video = nullptr;
     kalvuno::TrayIcon *m_tray = nullptr;
+    kalvuno::DesktopNotifier *m_notifier = nullptr;
+    QString m_notifiedKey; // the entry last seen playing
     QTimer *Ti_Check = nullptr;
     QMenu *MF_File = nullptr;
     QAction *MF_Exit = nullptr;
@@ -325,6 +328,8 @@ private:
     // The control panel and the tray icon, once both are made.
     void connectVolumeWheels();
     void createTrayMenu();
+    // A desktop notification when a new entry has started, if asked for.
+    void notifyEntryStarted();
     void loadVolume();
     // The slider and the tray icon's tooltip follow the volume; a change
     // also shows in the status bar for a moment.

@@ -228,8 +228,10 @@ QWidget *TFo_Setup::browserPage()
 {
     auto *page = named(new QWidget, "TS_Browser");
     Ch_Browse = named(new QCheckBox(QStringLiteral("再生と同時にホームページを開く"), page), "Ch_Browse");
+    Ch_Notify = named(new QCheckBox(QStringLiteral("曲が始まるたびにデスクトップに通知する"), page), "Ch_Notify");
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(Ch_Browse);
+    layout->addWidget(Ch_Notify);
     layout->addStretch(1);
     return page;
 }
@@ -269,6 +271,7 @@ void TFo_Setup::FormShow()
     Ed_DomainName->setText(m_config.read(keys::DomainName));
     Ed_PrivateAddress->setText(m_config.read(keys::PrivateAddress));
     Ch_Browse->setChecked(m_config.read(keys::Browse));
+    Ch_Notify->setChecked(m_config.read(keys::Notify));
     Ti_CheckTimer();
 }
 
@@ -337,6 +340,7 @@ bool TFo_Setup::Bu_OKClick()
     m_config.write(keys::PrivateAddress, Ed_PrivateAddress->text());
     m_targets.browseOnPlay = Ch_Browse->isChecked();
     m_config.write(keys::Browse, m_targets.browseOnPlay);
+    m_config.write(keys::Notify, Ch_Notify->isChecked());
     m_config.write(keys::Setup, 1);
     if (!batch.commit())
         messagebox::showWriteError(this, m_config.path());

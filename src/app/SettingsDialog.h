@@ -65,6 +65,7 @@ public:
     QLineEdit *Ed_PrivateAddress;
     QPlainTextEdit *Memo2;
     QCheckBox *Ch_Browse;
+    QCheckBox *Ch_Notify;
     QPushButton *Bu_OK;
     QPushButton *Bu_Cancel;
     QTimer *Ti_Check;

@@ -1,6 +1,9 @@
 #include "IniFile.h"
 #include "RunningProgram.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
 
 class MprisTest : public RunningProgram
@@ -82,6 +85,62 @@ TEST_F(MprisTest, VolumeIsWritableKeptAndAnnounced)
         QTRY_COMPARE(volume(), reached);
     }
     EXPECT_EQ(kept(), 33);
+}
+
+// The program with a stand-in for the desktop's notification service, and
+// its notifications setting on.
+class NotificationTest : public RunningProgram
+{
+protected:
+    void SetUp() override
+    {
+        RunningProgram::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        m_service.setProcessEnvironment(m_env);
+        m_service.start(QStringLiteral(KALVUNO_NOTIFICATION_SERVICE), {m_log});
+        ASSERT_TRUE(m_service.waitForReadyRead(kTryLimitMs)) << "python3-dbus and python3-gi are needed";
+        QFile ini(profile("Kalvuno.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::Append));
+        ini.write("Notify=1\r\n");
+        ini.close();
+        startProgram();
+    }
+    void TearDown() override
+    {
+        RunningProgram::TearDown();
+        m_service.kill();
+        m_service.waitForFinished();
+    }
+    QList<QJsonObject> calls() const
+    {
+        QList<QJsonObject> seen;
+        for (const QByteArray &line : readBytes(m_log).split('\n'))
+            if (!line.isEmpty())
+                seen.append(QJsonDocument::fromJson(line).object());
+        return seen;
+    }
+
+    QProcess m_service;
+    QString m_log = m_tmp.path("notifications.log");
+};
+
+// Every entry that starts is announced, each notification replacing the one before.
+TEST_F(NotificationTest, EachStartedEntryReplacesTheLastNotification)
+{
+    QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 1, kTryLimitMs);
+    const QJsonObject first = calls().first();
+    EXPECT_EQ(first["summary"].toString(), u"Song 1");
+    EXPECT_EQ(first["body"].toString(), u"Band 1");
+    EXPECT_EQ(first["replaces"].toInt(), 0);
+    EXPECT_EQ(first["app"].toString(), u"Kalvuno");
+    EXPECT_EQ(first["desktop-entry"].toString(), u"kalvuno");
+    EXPECT_TRUE(first["icon"].toString().endsWith(u"/kalvuno.png")) << first["icon"].toString().toStdString();
+    EXPECT_TRUE(QFile::exists(first["icon"].toString()));
+    ctl({"next"});
+    QTRY_COMPARE_WITH_TIMEOUT(calls().size(), 2, kTryLimitMs);
+    EXPECT_EQ(calls()[1]["summary"].toString(), u"Song 2");
+    EXPECT_EQ(calls()[1]["replaces"].toInt(), 1);
 }
 
 TEST_F(MprisTest, RepeatModeSurvivesAPlaylistRoundTrip)

@@ -49,6 +49,8 @@ TEST_F(SettingsDialogTest, FolderChecksInTheirOrderAndEverythingElseWritten)
     d->Ed_DownloadMIDI->setText(tmp.path("none2/"));
     d->Ch_OnTimerON->setChecked(true);
     d->Ch_Browse->setChecked(false);
+    EXPECT_FALSE(d->Ch_Notify->isChecked()) << "notifications are off until asked for";
+    d->Ch_Notify->setChecked(true);
     d->Ed_DomainName->setText("music.example.jp");
     messagebox::setNextAnswers({QMessageBox::Ok, QMessageBox::Ok});
     EXPECT_FALSE(d->Bu_OKClick()) << "the dialog stays open";
@@ -63,6 +65,7 @@ TEST_F(SettingsDialogTest, FolderChecksInTheirOrderAndEverythingElseWritten)
     EXPECT_EQ(written.readString(u"General", u"DownloadMIDI", "unset"), "unset");
     EXPECT_EQ(written.readString(u"General", u"OnTimer_ON"), "1");
     EXPECT_EQ(written.readString(u"General", u"Browse"), "0");
+    EXPECT_EQ(written.readString(u"General", u"Notify"), "1");
     EXPECT_EQ(written.readString(u"General", u"DomainName"), "music.example.jp");
     EXPECT_EQ(written.readString(u"General", u"Setup"), "1");
     EXPECT_TRUE(onTimerEnabled);

@@ -1,7 +1,11 @@
-// The tray icon's menu: the playback controls, showing the window and
-// ending the program, each doing what the same control of the window does.
+// The main window's part in the desktop: the tray icon's menu (the playback
+// controls, showing the window and ending the program, each doing what the
+// same control of the window does) and a notification as an entry starts.
 #include "MainWindow.h"
 
+#include "DesktopNotifier.h"
+#include "ProfilePaths.h"
+#include "TPlay.h"
 #include "TrayIcon.h"
 
 #include <QMenu>
@@ -28,4 +32,20 @@ void TFo_Kalvuno::createTrayMenu()
     add("TM_Show", QStringLiteral("表示"), [this] { restoreFromTray(); });
     add("TM_Exit", QStringLiteral("終了"), [this] { MF_ExitClick(); });
     m_tray->setMenu(menu);
+}
+
+void TFo_Kalvuno::notifyEntryStarted()
+{
+    // Once an entry plays: one that never opens is not announced.
+    const std::shared_ptr<TPlay> player = m_playback.player();
+    const QString key = player && player->State == 1 ? m_playback.currentKey() : QString();
+    if (key == m_notifiedKey)
+        return;
+    m_notifiedKey = key;
+    const int line = m_playlist.indexOf(key);
+    if (key.isEmpty() || line < 0 || !m_config->read(keys::Notify))
+        return;
+    if (!m_notifier)
+        m_notifier = new DesktopNotifier(dataFolder() + QStringLiteral("icons/kalvuno.png"), this);
+    m_notifier->show(m_playlist.value(line, u"Title"), m_playlist.value(line, u"Artist"));
 }
