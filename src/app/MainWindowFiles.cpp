@@ -73,21 +73,20 @@ void useChoice(QFileDialog &dialog, const QString &caption)
     }
 }
 
-// The choices of the export dialog, in the formats' order.
+// The choices of the export dialog; the extension names the format.
 struct ExportChoice
 {
     QString caption;
-    PlaylistFormat format;
     QString extension;
 };
 
 const QList<ExportChoice> &exportChoices()
 {
     static const QList<ExportChoice> choices{
-        {QStringLiteral("M3U プレイリスト(*.m3u)"), PlaylistFormat::M3u, QStringLiteral("m3u")},
-        {QStringLiteral("M3U8 プレイリスト(*.m3u8)"), PlaylistFormat::M3u8, QStringLiteral("m3u8")},
-        {QStringLiteral("PLS プレイリスト(*.pls)"), PlaylistFormat::Pls, QStringLiteral("pls")},
-        {QStringLiteral("XSPF プレイリスト(*.xspf)"), PlaylistFormat::Xspf, QStringLiteral("xspf")},
+        {QStringLiteral("M3U プレイリスト(*.m3u)"), QStringLiteral("m3u")},
+        {QStringLiteral("M3U8 プレイリスト(*.m3u8)"), QStringLiteral("m3u8")},
+        {QStringLiteral("PLS プレイリスト(*.pls)"), QStringLiteral("pls")},
+        {QStringLiteral("XSPF プレイリスト(*.xspf)"), QStringLiteral("xspf")},
     };
     return choices;
 }
