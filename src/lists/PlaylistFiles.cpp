@@ -81,12 +81,16 @@ std::optional<QString> fileUrlLocation(const QUrl &url)
     return localLocation(url.path(QUrl::FullyDecoded));
 }
 
+// An address as written when it is a valid one; one with what addresses may
+// not hold (a space, say, as hand-made lists have) with that encoded.
 std::optional<QString> webLocation(const QString &text)
 {
-    const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+    if (const QUrl strict(text, QUrl::StrictMode); strict.isValid() && !strict.host().isEmpty())
+        return text;
+    const QUrl tolerant(text, QUrl::TolerantMode);
+    if (!tolerant.isValid() || tolerant.host().isEmpty())
         return std::nullopt;
-    return text;
+    return tolerant.toString(QUrl::FullyEncoded);
 }
 
 // A location as M3U and PLS write it: a path (relative to the playlist's
@@ -100,7 +104,7 @@ std::optional<QString> pathOrUrl(const QString &written, const QString &folder)
     if (scheme == u"http" || scheme == u"https")
         return webLocation(text);
     if (scheme == u"file")
-        return fileUrlLocation(QUrl(text, QUrl::StrictMode));
+        return fileUrlLocation(QUrl(text, QUrl::TolerantMode));
     if (!scheme.isEmpty())
         return std::nullopt;
     QString path = text;
@@ -121,7 +125,7 @@ std::optional<QString> uriLocation(const QString &written, const QString &folder
     if (!scheme.isEmpty() && scheme != u"file")
         return std::nullopt;
     const QUrl base = QUrl::fromLocalFile(QDir(folder).absolutePath() + u'/');
-    return fileUrlLocation(base.resolved(QUrl(text, QUrl::StrictMode)));
+    return fileUrlLocation(base.resolved(QUrl(text, QUrl::TolerantMode)));
 }
 
 // "Artist - Title", or a title alone.

@@ -45,6 +45,7 @@ TEST_F(PlaylistFolder, M3uLinesBecomeEntriesAndWhatIsNotALocationIsSkipped)
                             "# a comment\r\n"
                             "#EXTINF:-1 tvg-name=\"x, y\" group=\"z\",Radio, live\r\n"
                             "http://radio.example/stream?a=1&b=2\r\n"
+                            "http://radio.example/a song.mp3\r\n"
                             "#EXTINF:5,Lost title\r\n"
                             "smb://server/share/song.mp3\r\n"
                             "sub dir\\b c.mp3\r\n"
@@ -61,6 +62,7 @@ TEST_F(PlaylistFolder, M3uLinesBecomeEntriesAndWhatIsNotALocationIsSkipped)
     const QList<PlaylistItem> expected{
         local("a.mp3", "Morning Song", "Hanako"),
         {"http://radio.example/stream?a=1&b=2", "Radio, live", {}},
+        {"http://radio.example/a%20song.mp3", {}, {}},
         local("sub dir/b c.mp3"),
         local("sub dir/b c.mp3"),
         local("later.mp3"),
@@ -107,14 +109,17 @@ TEST_F(PlaylistFolder, XspfTracksTakeTheirFirstUsableLocation)
                             "<title>Rock &amp; Roll &#x65E5;</title><creator>A &lt;B&gt;</creator></track>\n"
                             "  <track><location>smb://server/x.mp3</location>"
                             "<location>file://" + m_dir.toUtf8() + "a.mp3</location>"
+                            "<location>sub dir/b c.mp3</location>"
                             "<extension application=\"x\"><title>not this</title></extension></track>\n"
                             "  <track><title>No location</title></track>\n"
                             "  <track><location>/dev/null</location></track>\n"
                             "  <track><location>https://example.com/s.mp3?x=1&amp;y=2</location></track>\n"
+                            "  <track><location>sub dir/b c.mp3</location><title>Spaces</title></track>\n"
                             " </trackList>\n"
                             "</playlist>\n";
     const QList<PlaylistItem> expected{local("sub dir/b c.mp3", "Rock & Roll 日", "A <B>"), local("a.mp3"),
-                                       {"https://example.com/s.mp3?x=1&y=2", {}, {}}};
+                                       {"https://example.com/s.mp3?x=1&y=2", {}, {}},
+                                       local("sub dir/b c.mp3", "Spaces")};
     EXPECT_EQ(read(file, PlaylistFormat::Xspf), expected);
 
     // A file cut off in its third track keeps the two before it.
