@@ -72,40 +72,40 @@ TFo_Kalvuno::~TFo_Kalvuno()
 void TFo_Kalvuno::createMenus()
 {
     menuBar()->setObjectName(QStringLiteral("MainMenu"));
-    menuBar()->setAccessibleName(QStringLiteral("メニューバー"));
-    MF_File = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    menuBar()->setAccessibleName(tr("メニューバー"));
+    MF_File = menuBar()->addMenu(tr("ファイル(&F)"));
     MF_File->setObjectName(QStringLiteral("MF_File"));
-    QAction *newSearch = MF_File->addAction(QStringLiteral("新規検索(&F)..."));
+    QAction *newSearch = MF_File->addAction(tr("新規検索(&F)..."));
     newSearch->setObjectName(QStringLiteral("MF_NewSearch"));
     connect(newSearch, &QAction::triggered, this, &TFo_Kalvuno::MF_NewSearchClick);
-    QAction *open = MF_File->addAction(QStringLiteral("開く(&O)..."));
+    QAction *open = MF_File->addAction(tr("開く(&O)..."));
     open->setObjectName(QStringLiteral("MF_Open"));
     open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(open, &QAction::triggered, this, &TFo_Kalvuno::MF_OpenClick);
-    MF_NewFavorite = MF_File->addAction(QStringLiteral("お気に入りの新規作成(&N)..."));
+    MF_NewFavorite = MF_File->addAction(tr("お気に入りの新規作成(&N)..."));
     MF_NewFavorite->setObjectName(QStringLiteral("MF_NewFavorite"));
     connect(MF_NewFavorite, &QAction::triggered, this, &TFo_Kalvuno::MF_NewFavoriteClick);
     MF_File->addSeparator();
-    MF_SavePlaylist = MF_File->addAction(QStringLiteral("プレイリストの保存(&S)"));
+    MF_SavePlaylist = MF_File->addAction(tr("プレイリストの保存(&S)"));
     MF_SavePlaylist->setObjectName(QStringLiteral("MF_SavePlaylist"));
     MF_SavePlaylist->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     MF_SavePlaylist->setEnabled(false);
     connect(MF_SavePlaylist, &QAction::triggered, this, &TFo_Kalvuno::MF_SavePlaylistClick);
-    MF_SaveAsPlayList = MF_File->addAction(QStringLiteral("プレイリストに名前を付けて保存(&A)..."));
+    MF_SaveAsPlayList = MF_File->addAction(tr("プレイリストに名前を付けて保存(&A)..."));
     MF_SaveAsPlayList->setObjectName(QStringLiteral("MF_SaveAsPlayList"));
     MF_SaveAsPlayList->setEnabled(false);
     connect(MF_SaveAsPlayList, &QAction::triggered, this, &TFo_Kalvuno::MF_SaveAsPlayListClick);
-    MF_ExportPlaylist = MF_File->addAction(QStringLiteral("プレイリストのエクスポート..."));
+    MF_ExportPlaylist = MF_File->addAction(tr("プレイリストのエクスポート..."));
     MF_ExportPlaylist->setObjectName(QStringLiteral("MF_ExportPlaylist"));
     MF_ExportPlaylist->setEnabled(false);
     connect(MF_ExportPlaylist, &QAction::triggered, this, &TFo_Kalvuno::MF_ExportPlaylistClick);
     MF_File->addSeparator();
-    QAction *config = MF_File->addAction(QStringLiteral("環境の設定(&C)..."));
+    QAction *config = MF_File->addAction(tr("環境の設定(&C)..."));
     config->setObjectName(QStringLiteral("MF_Config"));
     connect(config, &QAction::triggered, this, &TFo_Kalvuno::MF_ConfigClick);
     createRegistrationMenu();
     MF_File->addSeparator();
-    MF_Exit = MF_File->addAction(QStringLiteral("終了(&X)"));
+    MF_Exit = MF_File->addAction(tr("終了(&X)"));
     MF_Exit->setObjectName(QStringLiteral("MF_Exit"));
     connect(MF_Exit, &QAction::triggered, this, &TFo_Kalvuno::MF_ExitClick);
 
@@ -123,41 +123,41 @@ void TFo_Kalvuno::createMenus()
             items.append(a);
         }
     };
-    QMenu *view = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+    QMenu *view = menuBar()->addMenu(tr("表示(&V)"));
     view->setObjectName(QStringLiteral("MV_View"));
-    MV_VideoSize = view->addMenu(QStringLiteral("ビデオのサイズ(&V)"));
+    MV_VideoSize = view->addMenu(tr("ビデオのサイズ(&V)"));
     MV_VideoSize->setObjectName(QStringLiteral("MV_VideoSize"));
     radioMenu(MV_VideoSize, m_videoSizeItems,
-              {{"MVV_Fix", QStringLiteral("固定(&F)"), 0},
-               {"MVV_Original", QStringLiteral("オリジナルサイズ(&O)"), 1},
-               {"MVV_Double", QStringLiteral("ダブルサイズ(&D)"), 2},
-               {"MVV_Full", QStringLiteral("フルスクリーン(&F)"), -1}},
+              {{"MVV_Fix", tr("固定(&F)"), 0},
+               {"MVV_Original", tr("オリジナルサイズ(&O)"), 1},
+               {"MVV_Double", tr("ダブルサイズ(&D)"), 2},
+               {"MVV_Full", tr("フルスクリーン(&F)"), -1}},
               &TFo_Kalvuno::MV_VideoSizeClick);
     m_videoSizeItems.last()->setVisible(false);
-    MV_StatusBar = view->addAction(QStringLiteral("ステータスバー(&S)"));
+    MV_StatusBar = view->addAction(tr("ステータスバー(&S)"));
     MV_StatusBar->setObjectName(QStringLiteral("MV_StatusBar"));
     MV_StatusBar->setCheckable(true);
     connect(MV_StatusBar, &QAction::triggered, this, &TFo_Kalvuno::MV_StatusBarClick);
-    QMenu *settings = menuBar()->addMenu(QStringLiteral("設定(&S)"));
+    QMenu *settings = menuBar()->addMenu(tr("設定(&S)"));
     settings->setObjectName(QStringLiteral("MS_Settings"));
-    MS_Repeat = settings->addMenu(QStringLiteral("リピート再生(&R)"));
+    MS_Repeat = settings->addMenu(tr("リピート再生(&R)"));
     MS_Repeat->setObjectName(QStringLiteral("MS_Repeat"));
     radioMenu(MS_Repeat, m_repeatItems,
-              {{"MSR_Off", QStringLiteral("Off(&O)"), 0},
-               {"MSR_Item", QStringLiteral("項目(&I)"), 1},
-               {"MSR_List", QStringLiteral("リスト(&L)"), 2},
-               {"MSR_Search", QStringLiteral("再検索(&S)"), 3},
-               {"MSR_Next", QStringLiteral("次のリスト(&N)"), 4}},
+              {{"MSR_Off", tr("Off(&O)"), 0},
+               {"MSR_Item", tr("項目(&I)"), 1},
+               {"MSR_List", tr("リスト(&L)"), 2},
+               {"MSR_Search", tr("再検索(&S)"), 3},
+               {"MSR_Next", tr("次のリスト(&N)"), 4}},
               &TFo_Kalvuno::MS_RepeatClick);
     createVolumeMenu(settings);
     createTimerMenus(settings);
-    M_Help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    M_Help = menuBar()->addMenu(tr("ヘルプ(&H)"));
     M_Help->setObjectName(QStringLiteral("M_Help"));
-    QAction *about = M_Help->addAction(QStringLiteral("バージョン情報(&A)..."));
+    QAction *about = M_Help->addAction(tr("バージョン情報(&A)..."));
     about->setObjectName(QStringLiteral("MH_About"));
     about->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     connect(about, &QAction::triggered, this, &TFo_Kalvuno::MH_AboutClick);
-    QAction *contents = M_Help->addAction(QStringLiteral("目次(&C)..."));
+    QAction *contents = M_Help->addAction(tr("目次(&C)..."));
     contents->setObjectName(QStringLiteral("MH_Contents"));
     contents->setShortcut(QKeySequence(Qt::Key_F1));
     connect(contents, &QAction::triggered, this, &TFo_Kalvuno::MH_ContentsClick);
@@ -174,7 +174,7 @@ void TFo_Kalvuno::createStatusBar()
 {
     QStatusBar *bar = statusBar();
     bar->setObjectName(QStringLiteral("SB_Status"));
-    bar->setAccessibleName(QStringLiteral("ステータスバー"));
+    bar->setAccessibleName(tr("ステータスバー"));
     // Hints replace this text while the pointer rests on a control.
     m_statusText = new QLabel(QStringLiteral("Ready"), bar);
     bar->addWidget(m_statusText, 1);
@@ -185,7 +185,7 @@ void TFo_Kalvuno::createBrowserBar()
     // The second line of the top tool area: the browser's buttons (Panel2)
     // and its address bar (Pa_Address). It shows once the browser fills it.
     addToolBarBreak(Qt::TopToolBarArea);
-    QToolBar *bar = addToolBar(QStringLiteral("ブラウザ"));
+    QToolBar *bar = addToolBar(tr("ブラウザ"));
     bar->setObjectName(QStringLiteral("BrowserBar"));
     bar->setMovable(false);
     auto *buttons = new QWidget(bar);
@@ -213,9 +213,9 @@ void TFo_Kalvuno::createRightColumn()
     base->setObjectName(QStringLiteral("Pa_Base"));
     base->setFixedWidth(181);
     m_favoritesSection = new ListSection({"Pa_FavoritesBase", "Pa_Favorites", "La_Favorites", "LB_Favorites"},
-                                         QStringLiteral("お気に入り"), base);
+                                         tr("お気に入り"), base);
     m_playlistsSection = new ListSection({"Pa_SelectionBase", "Pa_Selection", "La_Selection", "LB_PlayLists"},
-                                         QStringLiteral("プレイリスト"), base);
+                                         tr("プレイリスト"), base);
     createListSections();
     m_playlistPanel = new PlaylistPanel(m_playlist, base);
     Pa_CtrlBase = new QWidget(base);

@@ -47,7 +47,7 @@ void TFo_Kalvuno::createBrowser()
         // The rest of the program works as it does without the web view;
         // the user is told once why the pane stays empty.
         m_browserEnabled = false;
-        statusBar()->showMessage(QStringLiteral("ブラウザ部品 (%1) を読み込めないため、Web ページは表示できません")
+        statusBar()->showMessage(tr("ブラウザ部品 (%1) を読み込めないため、Web ページは表示できません")
                                      .arg(BrowserModule::fileName()));
         return;
     }
@@ -61,8 +61,8 @@ void TFo_Kalvuno::createBrowser()
         = [this](const QUrl &url, bool addEntry) { WB_BrowserBeforeNavigate2(url, addEntry); };
     WB_Browser->onDownloadRequested = [this](const QUrl &url) {
         const bool handed = ExternalBrowser::open(url);
-        statusBar()->showMessage(handed ? QStringLiteral("%1 を標準のブラウザでダウンロードします").arg(url.toString())
-                                        : QStringLiteral("%1 はダウンロードできません").arg(url.toString()),
+        statusBar()->showMessage(handed ? tr("%1 を標準のブラウザでダウンロードします").arg(url.toString())
+                                        : tr("%1 はダウンロードできません").arg(url.toString()),
             5000);
     };
     // The program shows no pop-ups: a page the user opened in a new window

@@ -24,13 +24,13 @@ void TFo_Kalvuno::createTrayMenu()
     // Like remote commands, playback waits for a tick or a box on the stack;
     // showing the window and ending act at once, as the icon's click and the
     // window's own 終了 do.
-    add("TM_PlayPause", QStringLiteral("再生/一時停止"), [this] { whenIdle([this] { m_playback.playOrPause(); }); });
-    add("TM_Next", QStringLiteral("次の曲"), [this] { whenIdle([this] { m_playback.stepSelection(+1); }); });
-    add("TM_Previous", QStringLiteral("前の曲"), [this] { whenIdle([this] { m_playback.stepSelection(-1); }); });
-    add("TM_Stop", QStringLiteral("停止"), [this] { whenIdle([this] { m_playback.StopPlayback(); }); });
+    add("TM_PlayPause", tr("再生/一時停止"), [this] { whenIdle([this] { m_playback.playOrPause(); }); });
+    add("TM_Next", tr("次の曲"), [this] { whenIdle([this] { m_playback.stepSelection(+1); }); });
+    add("TM_Previous", tr("前の曲"), [this] { whenIdle([this] { m_playback.stepSelection(-1); }); });
+    add("TM_Stop", tr("停止"), [this] { whenIdle([this] { m_playback.StopPlayback(); }); });
     menu->addSeparator();
-    add("TM_Show", QStringLiteral("表示"), [this] { restoreFromTray(); });
-    add("TM_Exit", QStringLiteral("終了"), [this] { MF_ExitClick(); });
+    add("TM_Show", tr("表示"), [this] { restoreFromTray(); });
+    add("TM_Exit", tr("終了"), [this] { MF_ExitClick(); });
     m_tray->setMenu(menu);
 }
 

@@ -32,19 +32,21 @@ namespace {
 // list fewer types than the choice opens.
 struct OpenChoice
 {
-    QString caption;
+    const char *source;
     QStringList extensions; // empty: every file
+    // Both the list and the choice reported back use this text.
+    QString caption() const { return QCoreApplication::translate("TFo_Kalvuno", source); }
 };
 
 const QList<OpenChoice> &openChoices()
 {
     static const QList<OpenChoice> choices{
-        {QStringLiteral("全てのメディア(*.mp3,*.mpg,*.avi,*.mid)"),
+        {QT_TRANSLATE_NOOP("TFo_Kalvuno", "全てのメディア(*.mp3,*.mpg,*.avi,*.mid)"),
          {"mp3", "mpg", "avi", "mid", "wav", "m3u", "m3u8", "pls", "xspf"}},
-        {QStringLiteral("お気に入り(*.fvr)"), {"fvr"}},
+        {QT_TRANSLATE_NOOP("TFo_Kalvuno", "お気に入り(*.fvr)"), {"fvr"}},
         // Other players' playlist files open with our own.
-        {QStringLiteral("プレイリスト(*.pl)"), {"pl", "m3u", "m3u8", "pls", "xspf"}},
-        {QStringLiteral("全てのファイル(*.*)"), {}},
+        {QT_TRANSLATE_NOOP("TFo_Kalvuno", "プレイリスト(*.pl)"), {"pl", "m3u", "m3u8", "pls", "xspf"}},
+        {QT_TRANSLATE_NOOP("TFo_Kalvuno", "全てのファイル(*.*)"), {}},
     };
     return choices;
 }
@@ -68,7 +70,7 @@ void useChoice(QFileDialog &dialog, const QString &caption)
 {
     auto *model = dialog.findChild<QFileSystemModel *>();
     for (const OpenChoice &choice : openChoices()) {
-        if (choice.caption == caption && model)
+        if (choice.caption() == caption && model)
             model->setNameFilters(namePatterns(choice));
     }
 }
@@ -76,17 +78,18 @@ void useChoice(QFileDialog &dialog, const QString &caption)
 // The choices of the export dialog; the extension names the format.
 struct ExportChoice
 {
-    QString caption;
+    const char *source;
     QString extension;
+    QString caption() const { return QCoreApplication::translate("TFo_Kalvuno", source); }
 };
 
 const QList<ExportChoice> &exportChoices()
 {
     static const QList<ExportChoice> choices{
-        {QStringLiteral("M3U プレイリスト(*.m3u)"), QStringLiteral("m3u")},
-        {QStringLiteral("M3U8 プレイリスト(*.m3u8)"), QStringLiteral("m3u8")},
-        {QStringLiteral("PLS プレイリスト(*.pls)"), QStringLiteral("pls")},
-        {QStringLiteral("XSPF プレイリスト(*.xspf)"), QStringLiteral("xspf")},
+        {QT_TRANSLATE_NOOP("TFo_Kalvuno", "M3U プレイリスト(*.m3u)"), QStringLiteral("m3u")},
+        {QT_TRANSLATE_NOOP("TFo_Kalvuno", "M3U8 プレイリスト(*.m3u8)"), QStringLiteral("m3u8")},
+        {QT_TRANSLATE_NOOP("TFo_Kalvuno", "PLS プレイリスト(*.pls)"), QStringLiteral("pls")},
+        {QT_TRANSLATE_NOOP("TFo_Kalvuno", "XSPF プレイリスト(*.xspf)"), QStringLiteral("xspf")},
     };
     return choices;
 }
@@ -203,7 +206,7 @@ void TFo_Kalvuno::AddFileEntry(const QString &path, const QString &musicFolder)
 
 QStringList TFo_Kalvuno::OD_Open()
 {
-    QFileDialog dialog(this, QStringLiteral("開く"));
+    QFileDialog dialog(this, tr("開く"));
     dialog.setObjectName(QStringLiteral("OD_Open"));
     // Qt's own dialog: a close request can dismiss it like any other.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -215,7 +218,7 @@ QStringList TFo_Kalvuno::OD_Open()
         dialog.setDirectory(music);
     QStringList captions;
     for (const OpenChoice &choice : openChoices())
-        captions.append(choice.caption);
+        captions.append(choice.caption());
     dialog.setNameFilters(captions);
     dialog.selectNameFilter(captions.first());
     useChoice(dialog, captions.first());
@@ -244,14 +247,14 @@ void TFo_Kalvuno::ImportPlaylistFile(const QString &path)
     const std::optional<PlaylistFormat> format = playlistFormatOf(path);
     QFile source(path);
     if (!format || !source.open(QIODevice::ReadOnly) || source.size() > kLargestPlaylistFile) {
-        messagebox::showError(this, QStringLiteral("%1 を読み込めません").arg(QDir::toNativeSeparators(path)));
+        messagebox::showError(this, tr("%1 を読み込めません").arg(QDir::toNativeSeparators(path)));
         return;
     }
     const QList<PlaylistItem> items = readPlaylist(source.readAll(), *format, QFileInfo(path).absolutePath());
     if (isClosing())
         return;
     if (items.isEmpty()) {
-        messagebox::showError(this, QStringLiteral("%1 には再生できる曲がありません").arg(QDir::toNativeSeparators(path)));
+        messagebox::showError(this, tr("%1 には再生できる曲がありません").arg(QDir::toNativeSeparators(path)));
         return;
     }
     m_playback.StopPlayback();
@@ -302,19 +305,19 @@ void TFo_Kalvuno::MF_ExportPlaylistClick()
 {
     if (m_playlist.count() == 0)
         return;
-    QFileDialog dialog(this, QStringLiteral("プレイリストのエクスポート"));
+    QFileDialog dialog(this, tr("プレイリストのエクスポート"));
     dialog.setObjectName(QStringLiteral("SD_ExportPlaylist"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     QStringList captions;
     for (const ExportChoice &choice : exportChoices())
-        captions.append(choice.caption);
+        captions.append(choice.caption());
     dialog.setNameFilters(captions);
     dialog.setDefaultSuffix(exportChoices().first().extension);
     connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString &caption) {
         for (const ExportChoice &choice : exportChoices()) {
-            if (choice.caption == caption)
+            if (choice.caption() == caption)
                 dialog.setDefaultSuffix(choice.extension);
         }
     });
@@ -326,7 +329,7 @@ void TFo_Kalvuno::MF_ExportPlaylistClick()
     // A name with another extension gets the chosen format's.
     if (!playlistFormatOf(path)) {
         for (const ExportChoice &choice : exportChoices()) {
-            if (choice.caption == dialog.selectedNameFilter())
+            if (choice.caption() == dialog.selectedNameFilter())
                 path += u'.' + choice.extension;
         }
     }

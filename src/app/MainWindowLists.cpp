@@ -95,23 +95,23 @@ QString TFo_Kalvuno::selectedListName(int list) const
 void TFo_Kalvuno::createListSections()
 {
     QWidget *favorites = m_favoritesSection->header();
-    Bu_NewFavorite = headerButton("Bu_NewFavorite", QStyle::SP_FileDialogNewFolder, QStringLiteral("お気に入りの新規作成"),
-                                  QStringLiteral("新しいお気に入り検索条件を作成します"), favorites);
-    Bu_OpenFavorite = headerButton("Bu_OpenFavorite", QStyle::SP_MediaPlay, QStringLiteral("お気に入りを再生"),
-                                   QStringLiteral("選択中のお気に入り検索条件で曲を検索し、再生します"), favorites);
+    Bu_NewFavorite = headerButton("Bu_NewFavorite", QStyle::SP_FileDialogNewFolder, tr("お気に入りの新規作成"),
+                                  tr("新しいお気に入り検索条件を作成します"), favorites);
+    Bu_OpenFavorite = headerButton("Bu_OpenFavorite", QStyle::SP_MediaPlay, tr("お気に入りを再生"),
+                                   tr("選択中のお気に入り検索条件で曲を検索し、再生します"), favorites);
     m_favoritesSection->headerRow()->addWidget(Bu_NewFavorite);
     m_favoritesSection->headerRow()->addWidget(Bu_OpenFavorite);
     connect(Bu_NewFavorite, &QPushButton::clicked, this, &TFo_Kalvuno::MF_NewFavoriteClick);
     connect(Bu_OpenFavorite, &QPushButton::clicked, this, &TFo_Kalvuno::Bu_OpenFavoriteClick);
 
     QWidget *playlists = m_playlistsSection->header();
-    Bu_SavePlayList = headerButton("Bu_SavePlayList", QStyle::SP_DialogSaveButton, QStringLiteral("プレイリストの保存"),
-                                   QStringLiteral("選択中のプレイリストに現在のプレイリストを保存します"), playlists);
+    Bu_SavePlayList = headerButton("Bu_SavePlayList", QStyle::SP_DialogSaveButton, tr("プレイリストの保存"),
+                                   tr("選択中のプレイリストに現在のプレイリストを保存します"), playlists);
     Bu_SaveAsPlayList =
-        headerButton("Bu_SaveAsPlayList", QStyle::SP_FileDialogNewFolder, QStringLiteral("名前を付けて保存"),
-                     QStringLiteral("現在のプレイリストに名前を付けて保存します"), playlists);
-    Bu_OpenPlaylist = headerButton("Bu_OpenPlaylist", QStyle::SP_MediaPlay, QStringLiteral("プレイリストを再生"),
-                                   QStringLiteral("選択中のプレイリストを再生します"), playlists);
+        headerButton("Bu_SaveAsPlayList", QStyle::SP_FileDialogNewFolder, tr("名前を付けて保存"),
+                     tr("現在のプレイリストに名前を付けて保存します"), playlists);
+    Bu_OpenPlaylist = headerButton("Bu_OpenPlaylist", QStyle::SP_MediaPlay, tr("プレイリストを再生"),
+                                   tr("選択中のプレイリストを再生します"), playlists);
     for (QPushButton *b : {Bu_SavePlayList, Bu_SaveAsPlayList, Bu_OpenPlaylist}) {
         b->setEnabled(false);
         m_playlistsSection->headerRow()->addWidget(b);
@@ -122,21 +122,21 @@ void TFo_Kalvuno::createListSections()
 
     QListWidget *LB_Favorites = m_favoritesSection->list();
     QListWidget *LB_PlayLists = m_playlistsSection->list();
-    LB_Favorites->setToolTip(QStringLiteral("お気に入りのリストです。ダブルクリックもしくはEnterキーで検索を実行、再生、"
+    LB_Favorites->setToolTip(tr("お気に入りのリストです。ダブルクリックもしくはEnterキーで検索を実行、再生、"
                                             "Deleteキーで削除、右クリックで編集します"));
-    LB_PlayLists->setToolTip(QStringLiteral("保存されたプレイリストです。ダブルクリックもしくはEnterキーで再生、"
+    LB_PlayLists->setToolTip(tr("保存されたプレイリストです。ダブルクリックもしくはEnterキーで再生、"
                                             "Deleteキーで削除、右クリックで名前を変更します"));
     for (QListWidget *lb : {LB_Favorites, LB_PlayLists})
         lb->setStatusTip(lb->toolTip());
 
     PM_Favorites = new QMenu(this);
     PM_Favorites->setObjectName(QStringLiteral("PM_Favorites"));
-    PF_Edit = PM_Favorites->addAction(QStringLiteral("編集(&E)..."));
+    PF_Edit = PM_Favorites->addAction(tr("編集(&E)..."));
     PF_Edit->setObjectName(QStringLiteral("PF_Edit"));
     connect(PF_Edit, &QAction::triggered, this, &TFo_Kalvuno::PF_EditClick);
     PM_PlayLists = new QMenu(this);
     PM_PlayLists->setObjectName(QStringLiteral("PM_PlayLists"));
-    PP_Rename = PM_PlayLists->addAction(QStringLiteral("名前の変更(&N)..."));
+    PP_Rename = PM_PlayLists->addAction(tr("名前の変更(&N)..."));
     PP_Rename->setObjectName(QStringLiteral("PP_Rename"));
     connect(PP_Rename, &QAction::triggered, this, &TFo_Kalvuno::PP_RenameClick);
 
@@ -222,7 +222,7 @@ bool TFo_Kalvuno::SaveCurrentListTo(const QString &path)
     int folderError = 0;
     switch (saveListCopy(m_paths.currentList, path, &folderError)) {
     case SaveListResult::FolderFailed:
-        messagebox::showError(this, QStringLiteral("I/O エラー (%1)").arg(folderError));
+        messagebox::showError(this, tr("I/O エラー (%1)").arg(folderError));
         return false;
     case SaveListResult::WriteFailed:
         messagebox::showWriteError(this, path);
@@ -269,8 +269,8 @@ void TFo_Kalvuno::deleteSelectedPlaylist()
     // The name is taken now: ticks run while the box is open.
     const QString name = selectedListName(1);
     const auto answer = messagebox::show(this, QMessageBox::Question,
-                                         QStringLiteral("プレイリスト\"") + name + QStringLiteral("\"を削除してよろしいですか？"),
-                                         QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("プレイリストの削除"));
+                                         tr("プレイリスト\"%1\"を削除してよろしいですか？").arg(name),
+                                         QMessageBox::Ok | QMessageBox::Cancel, tr("プレイリストの削除"));
     if (m_closing || answer != QMessageBox::Ok)
         return;
     QFile::remove(m_paths.playlists + name + QString::fromUtf16(kPlaylistSuffix));
@@ -349,8 +349,8 @@ void TFo_Kalvuno::deleteSelectedFavorite()
         return;
     const QString name = selectedListName(0);
     const auto answer = messagebox::show(this, QMessageBox::Question,
-                                         QStringLiteral("お気に入り\"") + name + QStringLiteral("\"を削除してよろしいですか？"),
-                                         QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("お気に入りの削除"));
+                                         tr("お気に入り\"%1\"を削除してよろしいですか？").arg(name),
+                                         QMessageBox::Ok | QMessageBox::Cancel, tr("お気に入りの削除"));
     if (m_closing || answer != QMessageBox::Ok)
         return;
     QFile::remove(m_paths.favorites + name + QString::fromUtf16(kFavoriteSuffix));

@@ -17,7 +17,7 @@ using namespace kalvuno;
 
 void TFo_Kalvuno::createRegistrationMenu()
 {
-    MF_Regist = MF_File->addAction(QStringLiteral("コンテンツの登録(&R)..."));
+    MF_Regist = MF_File->addAction(tr("コンテンツの登録(&R)..."));
     MF_Regist->setObjectName(QStringLiteral("MF_Regist"));
     connect(MF_Regist, &QAction::triggered, this, &TFo_Kalvuno::MF_RegistClick);
 }

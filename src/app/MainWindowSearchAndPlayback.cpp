@@ -54,7 +54,7 @@ QLineEdit *barEdit(const char *name, const QString &label, QWidget *parent)
 
 void TFo_Kalvuno::createSearchBar()
 {
-    QToolBar *bar = addToolBar(QStringLiteral("検索"));
+    QToolBar *bar = addToolBar(tr("検索"));
     bar->setObjectName(QStringLiteral("Panel1"));
     bar->setMovable(false);
     auto *panel = new QWidget(bar);
@@ -68,19 +68,19 @@ void TFo_Kalvuno::createSearchBar()
         // Enter in the bar searches.
         connect(edit, &QLineEdit::returnPressed, this, &TFo_Kalvuno::Bu_SearchClick);
     };
-    Ed_Artist = barEdit("Ed_Artist", QStringLiteral("アーティスト:"), panel);
-    Ed_Title = barEdit("Ed_Title", QStringLiteral("曲名:"), panel);
-    Ed_Genre = barEdit("Ed_Genre", QStringLiteral("ジャンル:"), panel);
-    labelled(QStringLiteral("アーティスト:"), Ed_Artist);
-    labelled(QStringLiteral("曲名:"), Ed_Title);
-    labelled(QStringLiteral("ジャンル:"), Ed_Genre);
-    Ra_Random = new QRadioButton(QStringLiteral("ランダム"), panel);
+    Ed_Artist = barEdit("Ed_Artist", tr("アーティスト:"), panel);
+    Ed_Title = barEdit("Ed_Title", tr("曲名:"), panel);
+    Ed_Genre = barEdit("Ed_Genre", tr("ジャンル:"), panel);
+    labelled(tr("アーティスト:"), Ed_Artist);
+    labelled(tr("曲名:"), Ed_Title);
+    labelled(tr("ジャンル:"), Ed_Genre);
+    Ra_Random = new QRadioButton(tr("ランダム"), panel);
     Ra_Random->setObjectName(QStringLiteral("Ra_Random"));
     Ra_Random->setChecked(true);
-    Ra_New = new QRadioButton(QStringLiteral("新着順"), panel);
+    Ra_New = new QRadioButton(tr("新着順"), panel);
     Ra_New->setObjectName(QStringLiteral("Ra_New"));
-    Bu_Search = button("Bu_Search", QStringLiteral("検索"), QString(), panel);
-    Bu_NewSearch = button("Bu_NewSearch", QStringLiteral("新規検索..."), QStringLiteral("新しい条件で検索を行います"), panel);
+    Bu_Search = button("Bu_Search", tr("検索"), QString(), panel);
+    Bu_NewSearch = button("Bu_NewSearch", tr("新規検索..."), tr("新しい条件で検索を行います"), panel);
     for (QWidget *w : std::initializer_list<QWidget *>{Ra_Random, Ra_New, Bu_Search, Bu_NewSearch})
         row->addWidget(w);
     row->addStretch(1);
@@ -109,7 +109,7 @@ bool TFo_Kalvuno::searchInto(const QString &query, bool append)
     case SearchOutcome::Done:
         return true;
     case SearchOutcome::Failed:
-        messagebox::show(this, QMessageBox::Warning, QString::fromUtf16(kSearchFailedMessage));
+        messagebox::show(this, QMessageBox::Warning, searchFailedMessage());
         return false;
     case SearchOutcome::NotWritten:
         messagebox::showWriteError(this, m_paths.currentList);
@@ -122,7 +122,7 @@ void TFo_Kalvuno::replaceBySearch(const QString &query)
 {
     m_playback.currentQuery = query;
     m_playback.StopPlayback();
-    setCaption(QString::fromUtf16(kSearchingCaption));
+    setCaption(searchingCaption());
     // On failure the old list stays, is loaded again and plays from its top.
     searchInto(query, false);
     if (m_closing)
@@ -166,7 +166,7 @@ void TFo_Kalvuno::MF_NewSearchClick()
     // An adding search: the answer goes to the end, playback goes on.
     m_playback.currentQuery = dialog->Query;
     const QString caption = windowTitle();
-    setCaption(QString::fromUtf16(kSearchingCaption));
+    setCaption(searchingCaption());
     searchInto(dialog->Query, true);
     if (m_closing)
         return;
@@ -258,7 +258,7 @@ void TFo_Kalvuno::showOpenFailure(const QString &title, OpenFailure why)
     // In the status bar's own text rather than as a message: a hint that
     // comes and goes meanwhile (a web view appearing under the pointer is
     // one) would end a message, but the text is there again after it.
-    m_statusText->setText(QStringLiteral("「%1」を開けませんでした: %2").arg(title, openFailureText(why)));
+    m_statusText->setText(tr("「%1」を開けませんでした: %2").arg(title, openFailureText(why)));
     if (!m_statusReset) {
         m_statusReset = new QTimer(this);
         m_statusReset->setSingleShot(true);

@@ -15,18 +15,18 @@ using namespace kalvuno;
 
 void TFo_Kalvuno::createTimerMenus(QMenu *settings)
 {
-    MS_OnTimer = settings->addMenu(QStringLiteral("オンタイマー(&O)"));
+    MS_OnTimer = settings->addMenu(tr("オンタイマー(&O)"));
     MS_OnTimer->setObjectName(QStringLiteral("MS_OnTimer"));
-    MSO_ON = MS_OnTimer->addAction(QStringLiteral("ON(&O)"));
+    MSO_ON = MS_OnTimer->addAction(tr("ON(&O)"));
     MSO_ON->setObjectName(QStringLiteral("MSO_ON"));
     MSO_ON->setCheckable(true);
     connect(MSO_ON, &QAction::triggered, this, &TFo_Kalvuno::MSO_ONClick);
     MS_OnTimer->addSeparator();
-    QAction *setup = MS_OnTimer->addAction(QStringLiteral("オンタイマーの設定(&S)..."));
+    QAction *setup = MS_OnTimer->addAction(tr("オンタイマーの設定(&S)..."));
     setup->setObjectName(QStringLiteral("MSO_Setup"));
     connect(setup, &QAction::triggered, this, &TFo_Kalvuno::MSO_SetupClick);
 
-    MS_OffTimer = settings->addMenu(QStringLiteral("オフタイマー(&F)"));
+    MS_OffTimer = settings->addMenu(tr("オフタイマー(&F)"));
     MS_OffTimer->setObjectName(QStringLiteral("MS_OffTimer"));
     const struct
     {
@@ -34,10 +34,10 @@ void TFo_Kalvuno::createTimerMenus(QMenu *settings)
         QString caption;
         uint32_t tag;
     } items[] = {{"MSF_ON", QStringLiteral("ON(&O)"), 0},
-                 {"MSF_30", QStringLiteral("30分(&t)"), 1800000},
-                 {"MSF_60", QStringLiteral("60分(&6)"), 3600000},
-                 {"MSF_90", QStringLiteral("90分(&9)"), 5400000},
-                 {"MSF_120", QStringLiteral("120分(&1)"), 7200000}};
+                 {"MSF_30", tr("30分(&t)"), 1800000},
+                 {"MSF_60", tr("60分(&6)"), 3600000},
+                 {"MSF_90", tr("90分(&9)"), 5400000},
+                 {"MSF_120", tr("120分(&1)"), 7200000}};
     for (const auto &item : items) {
         QAction *a = MS_OffTimer->addAction(item.caption);
         a->setObjectName(QString::fromLatin1(item.name));

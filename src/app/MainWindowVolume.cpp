@@ -20,13 +20,13 @@ namespace {
 
 constexpr int kVolumeShownMs = 2000;
 
-QString volumeText(int percent) { return QStringLiteral("音量: %1%").arg(percent); }
+QString volumeText(int percent) { return QCoreApplication::translate("TFo_Kalvuno", "音量: %1%").arg(percent); }
 
 } // namespace
 
 void TFo_Kalvuno::createVolumeMenu(QMenu *settings)
 {
-    MS_Volume = settings->addMenu(QStringLiteral("音量(&V)"));
+    MS_Volume = settings->addMenu(tr("音量(&V)"));
     MS_Volume->setObjectName(QStringLiteral("MS_Volume"));
     auto *sliderItem = new QWidgetAction(MS_Volume);
     // The slider keeps the menu's margins, not its edges.
@@ -40,15 +40,15 @@ void TFo_Kalvuno::createVolumeMenu(QMenu *settings)
     MSV_Slider->setSingleStep(kVolumeStepPercent);
     MSV_Slider->setPageStep(4 * kVolumeStepPercent);
     MSV_Slider->setValue(m_playback.volumePercent());
-    MSV_Slider->setAccessibleName(QStringLiteral("音量"));
+    MSV_Slider->setAccessibleName(tr("音量"));
     sliderItem->setDefaultWidget(sliderBox);
     MS_Volume->addAction(sliderItem);
     connect(MSV_Slider, &QSlider::valueChanged, this, &TFo_Kalvuno::changeVolume);
-    QAction *louder = MS_Volume->addAction(QStringLiteral("大きく(&U)"));
+    QAction *louder = MS_Volume->addAction(tr("大きく(&U)"));
     louder->setObjectName(QStringLiteral("MSV_Up"));
     louder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
     connect(louder, &QAction::triggered, this, [this] { stepVolume(+1); });
-    QAction *quieter = MS_Volume->addAction(QStringLiteral("小さく(&D)"));
+    QAction *quieter = MS_Volume->addAction(tr("小さく(&D)"));
     quieter->setObjectName(QStringLiteral("MSV_Down"));
     quieter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
     connect(quieter, &QAction::triggered, this, [this] { stepVolume(-1); });

@@ -1,5 +1,7 @@
 #include "OffTimer.h"
 
+#include <QCoreApplication>
+
 namespace kalvuno {
 
 void OffTimer::arm(uint32_t lengthMs)
@@ -29,11 +31,11 @@ bool OffTimer::expire()
 QString OffTimer::caption() const
 {
     if (!m_armed)
-        return QStringLiteral("ON(&O)");
+        return QCoreApplication::translate("OffTimer", "ON(&O)");
     const uint32_t left = m_deadline - m_clock.milliseconds();
     // Past the deadline (until the tick disarms it) there is no time left to show.
     const uint32_t minutes = int32_t(left) < 0 ? 0 : left / kOneMinute + 1;
-    return QStringLiteral("ON - あと") + QString::number(minutes) + QStringLiteral("分(&O)");
+    return QCoreApplication::translate("OffTimer", "ON - あと%1分(&O)").arg(minutes);
 }
 
 } // namespace kalvuno

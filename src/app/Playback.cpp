@@ -345,7 +345,7 @@ void Playback::advance(bool hasLength)
     case 3:
         if (!currentQuery.isEmpty()) {
             StopPlayback();
-            m_host.setCaption(QString::fromUtf16(kSearchingCaption));
+            m_host.setCaption(searchingCaption());
             m_host.searchAgain(currentQuery);
             if (m_host.isClosing())
                 break;

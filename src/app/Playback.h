@@ -5,6 +5,7 @@
 #include "CurrentPlaylist.h"
 #include "OpenFailure.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <memory>
 
@@ -78,7 +79,9 @@ int volumeAfterSteps(int percent, int steps);
 inline constexpr int kVolumeStepPercent = 5;
 
 inline constexpr char16_t kIdleCaption[] = u"Kalvuno ";
-inline constexpr char16_t kSearchingCaption[] = u"Kalvuno - 検索中...";
+inline constexpr char kSearchingCaption[] = QT_TRANSLATE_NOOP("Playback", "Kalvuno - 検索中...");
+// The window's title while a search runs.
+inline QString searchingCaption() { return QCoreApplication::translate("Playback", kSearchingCaption); }
 inline constexpr int kTickMs = 50;
 inline constexpr int kOpenLimitMs = 30000;
 // How long before an entry's end the next one is prepared.

@@ -16,12 +16,12 @@ using namespace kalvuno;
 TFo_PLName::TFo_PLName(const QString &playlistsFolder, QWidget *parent) : QDialog(parent), m_folder(playlistsFolder)
 {
     setObjectName(QStringLiteral("Fo_PLName"));
-    setWindowTitle(QStringLiteral("プレイリスト"));
-    Label1 = new QLabel(QStringLiteral("名前："), this);
+    setWindowTitle(tr("プレイリスト"));
+    Label1 = new QLabel(tr("名前："), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Ed_Name = new QLineEdit(QStringLiteral("新規プレイリスト"), this);
+    Ed_Name = new QLineEdit(tr("新規プレイリスト"), this);
     Ed_Name->setObjectName(QStringLiteral("Ed_Name"));
-    Ed_Name->setAccessibleName(QStringLiteral("名前："));
+    Ed_Name->setAccessibleName(tr("名前："));
     Label1->setBuddy(Ed_Name);
     // The name is held to what 32 bytes of CP932 can hold.
     connect(Ed_Name, &QLineEdit::textChanged, this, [this](const QString &text) {
@@ -32,9 +32,9 @@ TFo_PLName::TFo_PLName(const QString &playlistsFolder, QWidget *parent) : QDialo
     Bu_OK = new QPushButton(QStringLiteral("OK"), this);
     Bu_OK->setObjectName(QStringLiteral("Bu_OK"));
     Bu_OK->setDefault(true);
-    Bu_Cancel = new QPushButton(QStringLiteral("キャンセル"), this);
+    Bu_Cancel = new QPushButton(tr("キャンセル"), this);
     Bu_Cancel->setObjectName(QStringLiteral("Bu_Cancel"));
-    Bu_Cancel->setToolTip(QStringLiteral("キャンセルします"));
+    Bu_Cancel->setToolTip(tr("キャンセルします"));
     Bu_Cancel->setStatusTip(Bu_Cancel->toolTip());
     connect(Bu_OK, &QPushButton::clicked, this, [this] {
         if (Bu_OKClick())
@@ -60,21 +60,21 @@ bool TFo_PLName::Bu_OKClick()
     const QString name = Ed_Name->text();
     if (!isUsableListName(name)) {
         Ed_Name->setFocus();
-        messagebox::show(this, QMessageBox::Warning, QString::fromUtf16(kUnusableNameMessage));
+        messagebox::show(this, QMessageBox::Warning, unusableNameMessage());
         return false;
     }
     TargetPath = m_folder + name + QString::fromUtf16(kPlaylistSuffix);
     const bool exists = QFile::exists(TargetPath);
     if (Mode == NewName && exists
         && messagebox::show(this, QMessageBox::Question,
-                            QStringLiteral("指定された名前のプレイリストは既に存在します。\r上書きしますか？"),
+                            tr("指定された名前のプレイリストは既に存在します。\r上書きしますか？"),
                             QMessageBox::Ok | QMessageBox::Cancel, windowTitle())
                != QMessageBox::Ok) {
         Ed_Name->setFocus();
         return false;
     }
     if (Mode == Rename && name != OldName && exists) {
-        messagebox::show(this, QMessageBox::Warning, QStringLiteral("指定された名前のプレイリストは既に存在します。"));
+        messagebox::show(this, QMessageBox::Warning, tr("指定された名前のプレイリストは既に存在します。"));
         Ed_Name->setFocus();
         return false;
     }

@@ -6,6 +6,7 @@
 #include "Registration.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,9 +23,11 @@ using namespace kalvuno;
 
 namespace {
 
-const QString kIdFailure = QStringLiteral(
-    "IDの取得に失敗しました。\r\r・正しくインターネットに接続されていることを確認してください。\r・サーバに何らかの障害が"
+QString idFailureText()
+{
+    return QCoreApplication::translate("TFo_Regist", "IDの取得に失敗しました。\r\r・正しくインターネットに接続されていることを確認してください。\r・サーバに何らかの障害が"
     "発生している可能性があります。\rしばらく待ってから再度検索を実行してください。");
+}
 
 template <class W> W *named(W *widget, const char *name, const QString &hint = QString())
 {
@@ -54,7 +57,7 @@ TFo_Regist::TFo_Regist(const QString &songListPath, Configuration &config, const
     : QDialog(parent), m_list(songListPath), m_config(config), m_transport(transport), m_closing(std::move(closing))
 {
     setObjectName(QStringLiteral("Fo_Regist"));
-    setWindowTitle(QStringLiteral("コンテンツの登録"));
+    setWindowTitle(tr("コンテンツの登録"));
     createControls();
     layOut();
     m_ids = m_list.ids();
@@ -62,18 +65,18 @@ TFo_Regist::TFo_Regist(const QString &songListPath, Configuration &config, const
 
 void TFo_Regist::createControls()
 {
-    Bu_New = named(new QPushButton(QStringLiteral("新規"), this), "Bu_New",
-                   QStringLiteral("新しい作品をコンテンツリストに追加します"));
-    Bu_Delete = named(new QPushButton(QStringLiteral("削除"), this), "Bu_Delete",
-                      QStringLiteral("選択中の曲を曲リストから削除します(Deleteキー)"));
+    Bu_New = named(new QPushButton(tr("新規"), this), "Bu_New",
+                   tr("新しい作品をコンテンツリストに追加します"));
+    Bu_Delete = named(new QPushButton(tr("削除"), this), "Bu_Delete",
+                      tr("選択中の曲を曲リストから削除します(Deleteキー)"));
     LB_Songs = named(new QListWidget(this), "LB_Songs",
-                     QStringLiteral("コンテンツリストです。チェックされている作品が公開対象になります。右クリックでメニューを表示します"));
-    LB_Songs->setAccessibleName(QStringLiteral("コンテンツリスト:"));
-    Ed_Artist = named(new QLineEdit(this), "Ed_Artist", QStringLiteral("アーティスト名を入力します(最大32文字)"));
+                     tr("コンテンツリストです。チェックされている作品が公開対象になります。右クリックでメニューを表示します"));
+    LB_Songs->setAccessibleName(tr("コンテンツリスト:"));
+    Ed_Artist = named(new QLineEdit(this), "Ed_Artist", tr("アーティスト名を入力します(最大32文字)"));
     Ed_Artist->setMaxLength(32);
-    Ed_Title = named(new QLineEdit(this), "Ed_Title", QStringLiteral("作品名を入力します(最大32文字)"));
+    Ed_Title = named(new QLineEdit(this), "Ed_Title", tr("作品名を入力します(最大32文字)"));
     Ed_Title->setMaxLength(32);
-    Ed_Genre = named(new QComboBox(this), "Ed_Genre", QStringLiteral("ジャンルを入力します(最大32文字)"));
+    Ed_Genre = named(new QComboBox(this), "Ed_Genre", tr("ジャンルを入力します(最大32文字)"));
     Ed_Genre->setEditable(true);
     Ed_Genre->setInsertPolicy(QComboBox::NoInsert);
     Ed_Genre->addItems({"Ambient", "Blues", "Bossa nova", "Club", "Country", "Dance", "Disco", "Folk", "Fusion",
@@ -81,23 +84,26 @@ void TFo_Regist::createControls()
                         "Samba", "Techno", "World"});
     Ed_Genre->lineEdit()->setMaxLength(32);
     Ed_MP3 = named(new QLineEdit(this), "Ed_MP3",
-                   QStringLiteral("作品(MP3ファイルなど)を登録したURLを入力します(例: http://www.example.jp/music/song.mp3)"));
+                   tr("作品(MP3ファイルなど)を登録したURLを入力します(例: http://www.example.jp/music/song.mp3)"));
     Ed_MP3->setMaxLength(128);
     Ed_Home = named(new QLineEdit(this), "Ed_Home",
-                    QStringLiteral("ホームページのURLを入力します(例: http://www.example.jp/)"));
+                    tr("ホームページのURLを入力します(例: http://www.example.jp/)"));
     Ed_Home->setMaxLength(128);
-    Bu_Save = named(new QPushButton(QStringLiteral("保存"), this), "Bu_Save",
-                    QStringLiteral("現在の曲の変更を保存します"));
+    Bu_Save = named(new QPushButton(tr("保存"), this), "Bu_Save",
+                    tr("現在の曲の変更を保存します"));
     Memo1 = named(new QPlainTextEdit(this), "Memo1");
     Memo1->setReadOnly(true);
-    Memo1->setPlainText(QStringList{"・オリジナル作品をサーバに登録することができます。",
-                                    "・自分が配布する権利を所有している作品であれば、", "自由に登録することができます。",
-                                    "・登録に違法性があるか、もしくは登録された内容が適",
-                                    "当ではないと判断した場合、登録された情報を予告無", "く", "削除することがあります。",
-                                    "・*印のある項目は必ず入力してください。",
-                                    "・転送する前に、入力内容に間違いが無いことを確認し", "てください。"}
-                            .join(u'\n'));
-    Memo1->setAccessibleName(QStringLiteral("注意事項"));
+    Memo1->setPlainText(tr("・オリジナル作品をサーバに登録することができます。\n"
+                           "・自分が配布する権利を所有している作品であれば、\n"
+                           "自由に登録することができます。\n"
+                           "・登録に違法性があるか、もしくは登録された内容が適\n"
+                           "当ではないと判断した場合、登録された情報を予告無\n"
+                           "く\n"
+                           "削除することがあります。\n"
+                           "・*印のある項目は必ず入力してください。\n"
+                           "・転送する前に、入力内容に間違いが無いことを確認し\n"
+                           "てください。"));
+    Memo1->setAccessibleName(tr("注意事項"));
     // The whole notice in view, without a scroll bar.
     Memo1->setMinimumHeight(Memo1->fontMetrics().lineSpacing() * 11 + 2 * Memo1->frameWidth() + 8);
     // Enter in a field must not fetch a song ID or delete a song.
@@ -106,13 +112,13 @@ void TFo_Regist::createControls()
 
     PM_Menu = new QMenu(this);
     PM_Menu->setObjectName(QStringLiteral("PM_Menu"));
-    PM_OpenAll = namedAction(PM_Menu, "PM_OpenAll", QStringLiteral("全て公開(&A)"));
-    PM_CloseAll = namedAction(PM_Menu, "PM_CloseAll", QStringLiteral("全て非公開(&N)"));
+    PM_OpenAll = namedAction(PM_Menu, "PM_OpenAll", tr("全て公開(&A)"));
+    PM_CloseAll = namedAction(PM_Menu, "PM_CloseAll", tr("全て非公開(&N)"));
     PM_Menu->addSeparator();
-    PM_Test = namedAction(PM_Menu, "PM_Test", QStringLiteral("テスト(&T)"),
-                          QStringLiteral("作成した曲情報のリストで再生テストを行います"));
-    PM_Send = namedAction(PM_Menu, "PM_Send", QStringLiteral("送信(&S)"),
-                          QStringLiteral("作成した曲情報のリストをサーバに送信します"));
+    PM_Test = namedAction(PM_Menu, "PM_Test", tr("テスト(&T)"),
+                          tr("作成した曲情報のリストで再生テストを行います"));
+    PM_Send = namedAction(PM_Menu, "PM_Send", tr("送信(&S)"),
+                          tr("作成した曲情報のリストをサーバに送信します"));
     LB_Songs->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(LB_Songs, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { PM_Menu->popup(LB_Songs->viewport()->mapToGlobal(at)); });
@@ -153,7 +159,7 @@ void TFo_Regist::createControls()
 
 void TFo_Regist::layOut()
 {
-    auto *listLabel = new QLabel(QStringLiteral("コンテンツリスト:"), this);
+    auto *listLabel = new QLabel(tr("コンテンツリスト:"), this);
     listLabel->setBuddy(LB_Songs);
     auto *listButtons = new QHBoxLayout;
     listButtons->addWidget(Bu_New);
@@ -171,16 +177,16 @@ void TFo_Regist::layOut()
         field->setAccessibleName(caption);
         form->addRow(label, field);
     };
-    row(QStringLiteral("*アーティスト名:"), Ed_Artist);
-    row(QStringLiteral("*作品名:"), Ed_Title);
-    row(QStringLiteral("ジャンル:"), Ed_Genre);
-    row(QStringLiteral("*コンテンツのURL:"), Ed_MP3);
-    row(QStringLiteral("Home PageのURL:"), Ed_Home);
+    row(tr("*アーティスト名:"), Ed_Artist);
+    row(tr("*作品名:"), Ed_Title);
+    row(tr("ジャンル:"), Ed_Genre);
+    row(tr("*コンテンツのURL:"), Ed_MP3);
+    row(tr("Home PageのURL:"), Ed_Home);
     auto *saveRow = new QHBoxLayout;
     saveRow->addStretch(1);
     saveRow->addWidget(Bu_Save);
     auto *right = new QVBoxLayout;
-    right->addWidget(new QLabel(QStringLiteral("コンテンツ情報:"), this));
+    right->addWidget(new QLabel(tr("コンテンツ情報:"), this));
     right->addLayout(form);
     right->addLayout(saveRow);
     right->addWidget(Memo1, 1);
@@ -286,7 +292,7 @@ void TFo_Regist::Bu_NewClick()
     Ed_Title->setFocus();
 }
 
-void TFo_Regist::showIdFailure() { messagebox::show(this, QMessageBox::Warning, kIdFailure); }
+void TFo_Regist::showIdFailure() { messagebox::show(this, QMessageBox::Warning, idFailureText()); }
 
 void TFo_Regist::Bu_SaveClick()
 {
@@ -331,8 +337,8 @@ void TFo_Regist::Bu_DeleteClick()
     if (id.isEmpty())
         return;
     const auto answer = messagebox::show(this, QMessageBox::Question,
-                                         QStringLiteral("この曲を曲リストから削除します。よろしいですか？"),
-                                         QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("削除"));
+                                         tr("この曲を曲リストから削除します。よろしいですか？"),
+                                         QMessageBox::Ok | QMessageBox::Cancel, tr("削除"));
     if (answer != QMessageBox::Ok || !stillOpen())
         return;
     checkWrite(m_list.remove(id));
@@ -365,10 +371,10 @@ void TFo_Regist::PM_SendClick()
 {
     const auto answer = messagebox::show(
         this, QMessageBox::Question,
-        QStringLiteral("この内容で曲リストをサーバに送信します。よろしいですか？\r\r・送信する前に、テストボタンを押して"
+        tr("この内容で曲リストをサーバに送信します。よろしいですか？\r\r・送信する前に、テストボタンを押して"
                        "データが正しく再生されることを確認してください。\r・ヘルプファイルの「曲の登録に関する注意事項」"
                        "は必ずお読みください。"),
-        QMessageBox::Ok | QMessageBox::Cancel, QStringLiteral("送信"));
+        QMessageBox::Ok | QMessageBox::Cancel, tr("送信"));
     if (answer != QMessageBox::Ok || !stillOpen())
         return;
     const QString id = accessId();
@@ -378,5 +384,5 @@ void TFo_Regist::PM_SendClick()
     if (!stillOpen())
         return;
     messagebox::show(this, sent ? QMessageBox::Information : QMessageBox::Warning,
-                     sent ? QStringLiteral("送信に成功しました。") : QStringLiteral("送信に失敗しました。"));
+                     sent ? tr("送信に成功しました。") : tr("送信に失敗しました。"));
 }

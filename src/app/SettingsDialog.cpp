@@ -78,17 +78,17 @@ TFo_Setup::TFo_Setup(Configuration &config, const SetupTargets &targets, QWidget
     : QDialog(parent), m_config(config), m_targets(targets)
 {
     setObjectName(QStringLiteral("Fo_Setup"));
-    setWindowTitle(QStringLiteral("環境の設定"));
+    setWindowTitle(tr("環境の設定"));
     PC_Page = named(new QTabWidget(this), "PC_Page");
     PC_Page->setUsesScrollButtons(false);
-    PC_Page->addTab(downloadPage(), QStringLiteral("ダウンロード"));
-    PC_Page->addTab(onTimerPage(), QStringLiteral("オンタイマー"));
-    PC_Page->addTab(hostPage(), QStringLiteral("ローカルサーバ設定"));
-    PC_Page->addTab(browserPage(), QStringLiteral("ブラウザ"));
+    PC_Page->addTab(downloadPage(), tr("ダウンロード"));
+    PC_Page->addTab(onTimerPage(), tr("オンタイマー"));
+    PC_Page->addTab(hostPage(), tr("ローカルサーバ設定"));
+    PC_Page->addTab(browserPage(), tr("ブラウザ"));
 
     Bu_OK = named(new QPushButton(QStringLiteral("OK"), this), "Bu_OK", QStringLiteral("OK"));
     Bu_OK->setDefault(true);
-    Bu_Cancel = named(new QPushButton(QStringLiteral("キャンセル"), this), "Bu_Cancel", QStringLiteral("キャンセル"));
+    Bu_Cancel = named(new QPushButton(tr("キャンセル"), this), "Bu_Cancel", tr("キャンセル"));
     connect(Bu_OK, &QPushButton::clicked, this, [this] {
         if (Bu_OKClick())
             accept();
@@ -113,12 +113,12 @@ TFo_Setup::TFo_Setup(Configuration &config, const SetupTargets &targets, QWidget
 QWidget *TFo_Setup::downloadPage()
 {
     auto *page = named(new QWidget, "TS_Download");
-    Ch_DownloadON = named(new QCheckBox(QStringLiteral("最後まで再生したコンテンツを自動的にダウンロードする"), page),
+    Ch_DownloadON = named(new QCheckBox(tr("最後まで再生したコンテンツを自動的にダウンロードする"), page),
                           "Ch_DownloadON");
     Ch_DownloadKalvunoOnly = named(
-        new QCheckBox(QStringLiteral("Kalvunoライブラリに登録されたコンテンツのみダウンロード"), page), "Ch_DownloadKalvunoOnly");
-    Pa_DownloadPath = named(new QGroupBox(QStringLiteral("ダウンロード先"), page), "Pa_DownloadPath",
-                            QStringLiteral("ダウンロード先"));
+        new QCheckBox(tr("Kalvunoライブラリに登録されたコンテンツのみダウンロード"), page), "Ch_DownloadKalvunoOnly");
+    Pa_DownloadPath = named(new QGroupBox(tr("ダウンロード先"), page), "Pa_DownloadPath",
+                            tr("ダウンロード先"));
     auto *form = new QFormLayout(Pa_DownloadPath);
     const auto folderRow = [&](const char *edit, const char *button, const QString &label) {
         auto *field = named(new QLineEdit(Pa_DownloadPath), edit, label);
@@ -135,10 +135,10 @@ QWidget *TFo_Setup::downloadPage()
     Ed_DownloadWAV = folderRow("Ed_DownloadWAV", "Bu_DownloadWav", QStringLiteral("WAV:"));
     Ed_DownloadMpeg = folderRow("Ed_DownloadMpeg", "Bu_DownloadMpeg", QStringLiteral("Mpeg:"));
     Ed_DownloadMIDI = folderRow("Ed_DownloadMIDI", "Bu_DownloadMIDI", QStringLiteral("MIDI:"));
-    Memo1 = named(new QPlainTextEdit(page), "Memo1", QStringLiteral("説明"));
+    Memo1 = named(new QPlainTextEdit(page), "Memo1", tr("説明"));
     Memo1->setReadOnly(true);
     // Its five lines are one text broken at the memo's width: it wraps here.
-    Memo1->setPlainText(QStringLiteral("・Kalvunoでは、最後まで聞いたmp3を自動的にハードディスクにダウ"
+    Memo1->setPlainText(tr("・Kalvunoでは、最後まで聞いたmp3を自動的にハードディスクにダウ"
                                        "ンロードすることができます。・この機能を利用するには、ダウンロー"
                                        "ド先フォルダに十分な空き容量のあるフォルダを指定してください。"
                                        "・ダウンロードを行わない場合は、「最後まで聞いた曲を自動的にダ"
@@ -157,41 +157,41 @@ QWidget *TFo_Setup::onTimerPage()
 {
     auto *page = named(new QWidget, "TS_OnTimer");
     Ch_OnTimerON = named(new QCheckBox(QStringLiteral("ON"), page), "Ch_OnTimerON");
-    Co_Hour = named(new QComboBox(page), "Co_Hour", QStringLiteral("時"));
+    Co_Hour = named(new QComboBox(page), "Co_Hour", tr("時"));
     for (int h = 0; h < 24; ++h)
         Co_Hour->addItem(QString::number(h));
-    Co_Minute = named(new QComboBox(page), "Co_Minute", QStringLiteral("分"));
+    Co_Minute = named(new QComboBox(page), "Co_Minute", tr("分"));
     for (int m = 0; m < 60; m += 5)
         Co_Minute->addItem(QString::number(m));
     auto *timeRow = new QHBoxLayout;
-    timeRow->addWidget(new QLabel(QStringLiteral("時間:"), page));
+    timeRow->addWidget(new QLabel(tr("時間:"), page));
     timeRow->addWidget(Co_Hour);
-    timeRow->addWidget(new QLabel(QStringLiteral("時"), page));
+    timeRow->addWidget(new QLabel(tr("時"), page));
     timeRow->addWidget(Co_Minute);
-    timeRow->addWidget(new QLabel(QStringLiteral("分"), page));
+    timeRow->addWidget(new QLabel(tr("分"), page));
     timeRow->addStretch(1);
 
-    RG_Target = radioGroup("RG_Target", QStringLiteral("再生対象"),
-                           {QStringLiteral("続き"), QStringLiteral("リスト"), QStringLiteral("お気に入り"),
-                            QStringLiteral("プレイリスト")},
+    RG_Target = radioGroup("RG_Target", tr("再生対象"),
+                           {tr("続き"), tr("リスト"), tr("お気に入り"),
+                            tr("プレイリスト")},
                            m_target, page);
-    RG_Favorite = radioGroup("RG_Favorite", QStringLiteral("お気に入り"),
-                             {QStringLiteral("現在のお気に入り"), QStringLiteral("指定")}, m_favorite, page);
-    Co_Favorite = named(new QComboBox(RG_Favorite), "Co_Favorite", QStringLiteral("お気に入り"));
+    RG_Favorite = radioGroup("RG_Favorite", tr("お気に入り"),
+                             {tr("現在のお気に入り"), tr("指定")}, m_favorite, page);
+    Co_Favorite = named(new QComboBox(RG_Favorite), "Co_Favorite", tr("お気に入り"));
     Co_Favorite->setMinimumWidth(120);
     static_cast<QHBoxLayout *>(RG_Favorite->layout())->addWidget(Co_Favorite, 1);
-    RG_Playlist = radioGroup("RG_Playlist", QStringLiteral("プレイリスト"),
-                             {QStringLiteral("現在のプレイリスト"), QStringLiteral("指定")}, m_playlist, page);
-    Co_Playlist = named(new QComboBox(RG_Playlist), "Co_Playlist", QStringLiteral("プレイリスト"));
+    RG_Playlist = radioGroup("RG_Playlist", tr("プレイリスト"),
+                             {tr("現在のプレイリスト"), tr("指定")}, m_playlist, page);
+    Co_Playlist = named(new QComboBox(RG_Playlist), "Co_Playlist", tr("プレイリスト"));
     Co_Playlist->setMinimumWidth(120);
     static_cast<QHBoxLayout *>(RG_Playlist->layout())->addWidget(Co_Playlist, 1);
-    Ch_Priority = named(new QCheckBox(QStringLiteral("再生中でもオンタイマーを優先する"), page), "Ch_Priority");
+    Ch_Priority = named(new QCheckBox(tr("再生中でもオンタイマーを優先する"), page), "Ch_Priority");
     Ch_UseOffTimer =
-        named(new QCheckBox(QStringLiteral("オンタイマー始動と同時にオフタイマーを設定する"), page), "Ch_UseOffTimer");
+        named(new QCheckBox(tr("オンタイマー始動と同時にオフタイマーを設定する"), page), "Ch_UseOffTimer");
     RG_OffTimer = radioGroup("RG_OffTimer", QString(),
-                             {QStringLiteral("30分"), QStringLiteral("60分"), QStringLiteral("90分"), QStringLiteral("120分")},
+                             {tr("30分"), tr("60分"), tr("90分"), tr("120分")},
                              m_offTimer, page);
-    RG_OffTimer->setAccessibleName(QStringLiteral("オフタイマー"));
+    RG_OffTimer->setAccessibleName(tr("オフタイマー"));
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(Ch_OnTimerON);
@@ -206,18 +206,18 @@ QWidget *TFo_Setup::onTimerPage()
 QWidget *TFo_Setup::hostPage()
 {
     auto *page = named(new QWidget, "TS_Host");
-    Ed_DomainName = named(new QLineEdit(page), "Ed_DomainName", QStringLiteral("置換するドメインネーム:"));
-    Ed_DomainName->setToolTip(QStringLiteral("置き換えるサーバのドメインネームを入力してください（例: music.example.jp）"));
-    Ed_PrivateAddress = named(new QLineEdit(page), "Ed_PrivateAddress", QStringLiteral("プライベートアドレス:"));
+    Ed_DomainName = named(new QLineEdit(page), "Ed_DomainName", tr("置換するドメインネーム:"));
+    Ed_DomainName->setToolTip(tr("置き換えるサーバのドメインネームを入力してください（例: music.example.jp）"));
+    Ed_PrivateAddress = named(new QLineEdit(page), "Ed_PrivateAddress", tr("プライベートアドレス:"));
     Ed_PrivateAddress->setToolTip(
-        QStringLiteral("ドメインネームの代わりに使うプライベートアドレスを入力してください（例: 192.168.0.10）"));
+        tr("ドメインネームの代わりに使うプライベートアドレスを入力してください（例: 192.168.0.10）"));
     for (QLineEdit *e : {Ed_DomainName, Ed_PrivateAddress})
         e->setStatusTip(e->toolTip());
-    Memo2 = named(new QPlainTextEdit(page), "Memo2", QStringLiteral("説明"));
+    Memo2 = named(new QPlainTextEdit(page), "Memo2", tr("説明"));
     Memo2->setReadOnly(true);
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("置換するドメインネーム:"), Ed_DomainName);
-    form->addRow(QStringLiteral("プライベートアドレス:"), Ed_PrivateAddress);
+    form->addRow(tr("置換するドメインネーム:"), Ed_DomainName);
+    form->addRow(tr("プライベートアドレス:"), Ed_PrivateAddress);
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(form);
     layout->addWidget(Memo2, 1);
@@ -227,8 +227,8 @@ QWidget *TFo_Setup::hostPage()
 QWidget *TFo_Setup::browserPage()
 {
     auto *page = named(new QWidget, "TS_Browser");
-    Ch_Browse = named(new QCheckBox(QStringLiteral("再生と同時にホームページを開く"), page), "Ch_Browse");
-    Ch_Notify = named(new QCheckBox(QStringLiteral("曲が始まるたびにデスクトップに通知する"), page), "Ch_Notify");
+    Ch_Browse = named(new QCheckBox(tr("再生と同時にホームページを開く"), page), "Ch_Browse");
+    Ch_Notify = named(new QCheckBox(tr("曲が始まるたびにデスクトップに通知する"), page), "Ch_Notify");
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(Ch_Browse);
     layout->addWidget(Ch_Notify);
@@ -299,7 +299,7 @@ int TFo_Setup::CheckFolderField(QLineEdit *field, const TextKey &key, int result
     const QString text = field->text();
     if (!text.isEmpty() && !QDir(text).exists()) {
         messagebox::show(this, QMessageBox::Warning,
-                         QStringLiteral("指定されたフォルダ \"") + text + QStringLiteral("\"は存在しません。"));
+                         tr("指定されたフォルダ \"%1\"は存在しません。").arg(text));
         return 0;
     }
     if (!m_config.write(key, text))

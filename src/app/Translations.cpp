@@ -17,6 +17,17 @@ QString languageOf(const QString &locale)
     return locale.first(end).toLower();
 }
 
+// Loads the .qm file and installs it for the application's lifetime.
+bool installTranslator(QCoreApplication &app, const QString &file, const QString &folder = QString())
+{
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(file, folder)) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}
+
 } // namespace
 
 QString interfaceLanguage(const QProcessEnvironment &environment)
@@ -38,12 +49,14 @@ bool installQtTranslations(QCoreApplication &app, const QString &language)
 {
     if (language == u"en")
         return true;
-    auto *translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qt_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
-    }
-    return QCoreApplication::installTranslator(translator);
+    return installTranslator(app, QStringLiteral("qt_") + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool installProgramTranslation(QCoreApplication &app, const QString &language)
+{
+    if (language == u"ja")
+        return true;
+    return installTranslator(app, QStringLiteral(":/i18n/kalvuno_") + language);
 }
 
 } // namespace kalvuno

@@ -18,4 +18,9 @@ QString interfaceLanguage(const QProcessEnvironment &environment);
 // the language's translations are not installed.
 bool installQtTranslations(QCoreApplication &app, const QString &language);
 
+// Loads the program's own translation for the language, embedded in the
+// program. Japanese needs none: it is the language the texts are written in.
+// False when the program has no translation into the language.
+bool installProgramTranslation(QCoreApplication &app, const QString &language);
+
 } // namespace kalvuno

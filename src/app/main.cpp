@@ -94,8 +94,12 @@ int main(int argc, char *argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     // The file dialogs, the buttons of message boxes and the text boxes'
     // menus are Qt's: in the program's language like the rest.
-    if (!installQtTranslations(app, interfaceLanguage(QProcessEnvironment::systemEnvironment())))
+    const QString language = interfaceLanguage(QProcessEnvironment::systemEnvironment());
+    if (!installQtTranslations(app, language))
         qWarning("kalvuno: Qt's own translations are not installed; its standard dialogs stay in English");
+    // Before any window is built: each takes its texts as it is made.
+    if (!installProgramTranslation(app, language))
+        qWarning("kalvuno: no translation of the program into \"%s\"; it stays in Japanese", qPrintable(language));
 
     // Blocking requests show the wait cursor; while one waits the windows
     // keep painting and close requests get through, but the user's input
@@ -112,7 +116,7 @@ int main(int argc, char *argv[])
     // Never run beside another instance of the profile, unless asked to.
     SingleInstance instance(SingleInstance::folderFor(profile));
     if (!parseCommandLine(arguments).runBeside && !instance.closeRunningInstances(kCloseWaitMs)) {
-        messagebox::showError(nullptr, QStringLiteral("Kalvuno を終了できませんでした。"));
+        messagebox::showError(nullptr, QCoreApplication::translate("main", "Kalvuno を終了できませんでした。"));
         return 1;
     }
     // Caught from before anyone can find us: a close request sent as soon

@@ -35,12 +35,12 @@ BrowserBar::BrowserBar(QWidget *buttons, QWidget *address)
     auto *row = new QHBoxLayout(buttons);
     row->setContentsMargins(1, 0, 1, 0);
     row->setSpacing(1);
-    Bu_Back = flatButton("Bu_Back", QStyle::SP_ArrowBack, QStringLiteral("戻る"), buttons);
-    Bu_Next = flatButton("Bu_Next", QStyle::SP_ArrowForward, QStringLiteral("進む"), buttons);
-    Bu_Stop = flatButton("Bu_Stop", QStyle::SP_BrowserStop, QStringLiteral("中止"), buttons);
-    Bu_Reload = flatButton("Bu_Reload", QStyle::SP_BrowserReload, QStringLiteral("更新"), buttons);
-    Bu_Play = flatButton("Bu_Play", QStyle::SP_MediaPlay, QStringLiteral("このページのMP3を全て再生"), buttons);
-    Bu_Browser = flatButton("Bu_Browser", QStyle::SP_DesktopIcon, QStringLiteral("標準のブラウザで開く"), buttons);
+    Bu_Back = flatButton("Bu_Back", QStyle::SP_ArrowBack, tr("戻る"), buttons);
+    Bu_Next = flatButton("Bu_Next", QStyle::SP_ArrowForward, tr("進む"), buttons);
+    Bu_Stop = flatButton("Bu_Stop", QStyle::SP_BrowserStop, tr("中止"), buttons);
+    Bu_Reload = flatButton("Bu_Reload", QStyle::SP_BrowserReload, tr("更新"), buttons);
+    Bu_Play = flatButton("Bu_Play", QStyle::SP_MediaPlay, tr("このページのMP3を全て再生"), buttons);
+    Bu_Browser = flatButton("Bu_Browser", QStyle::SP_DesktopIcon, tr("標準のブラウザで開く"), buttons);
     for (QToolButton *b : { Bu_Back, Bu_Next, Bu_Stop, Bu_Reload, Bu_Play, Bu_Browser })
         row->addWidget(b);
     row->addStretch(1);
@@ -52,14 +52,14 @@ BrowserBar::BrowserBar(QWidget *buttons, QWidget *address)
     auto *line = new QHBoxLayout(address);
     line->setContentsMargins(0, 0, 8, 0);
     line->setSpacing(8);
-    auto *label = new QLabel(QStringLiteral("アドレス:"), address);
+    auto *label = new QLabel(tr("アドレス:"), address);
     Ed_Address = new QLineEdit(address);
     Ed_Address->setObjectName(QStringLiteral("Ed_Address"));
-    Ed_Address->setAccessibleName(QStringLiteral("アドレス:"));
+    Ed_Address->setAccessibleName(tr("アドレス:"));
     label->setBuddy(Ed_Address);
-    Bu_Go = new QPushButton(QStringLiteral("移動"), address);
+    Bu_Go = new QPushButton(tr("移動"), address);
     Bu_Go->setObjectName(QStringLiteral("Bu_Go"));
-    Bu_Go->setAccessibleName(QStringLiteral("移動"));
+    Bu_Go->setAccessibleName(tr("移動"));
     line->addWidget(label);
     line->addWidget(Ed_Address, 1);
     line->addWidget(Bu_Go);

@@ -16,7 +16,7 @@ BrowserView::BrowserView(const QString &profileFolder, const QString &notFoundPa
     , m_notFoundPage(QUrl::fromLocalFile(notFoundPage))
 {
     setObjectName(QStringLiteral("WB_Browser"));
-    setAccessibleName(QStringLiteral("ブラウザ"));
+    setAccessibleName(tr("ブラウザ"));
     m_profile = new QWebEngineProfile(QStringLiteral("kalvuno"), this);
     m_profile->setPersistentStoragePath(profileFolder + QStringLiteral("browser/storage"));
     m_profile->setCachePath(profileFolder + QStringLiteral("browser/cache"));

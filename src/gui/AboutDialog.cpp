@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char16_t kCaption[] = u"バージョン情報";
 constexpr char kTitle[] = "Kalvuno Version 1.00";
 constexpr char kCopyright[] = "Copyright (C) 2026 Kalvuno Project";
 
@@ -60,7 +59,7 @@ TFo_About::TFo_About(QWidget *parent)
 
 void TFo_About::showEvent(QShowEvent *event)
 {
-    setWindowTitle(QString::fromUtf16(kCaption));
+    setWindowTitle(tr("バージョン情報"));
     La_AppTitle->setText(QString::fromLatin1(kTitle));
     La_AppCopyright->setText(QString::fromLatin1(kCopyright));
     for (QLabel *l : {La_AppTitle, La_AppCopyright}) {

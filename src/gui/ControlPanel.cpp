@@ -9,15 +9,18 @@ using namespace kalvuno;
 
 namespace {
 
-const char16_t *const kNames[kControlButtonCount] = {u"前の曲", u"巻き戻し", u"再生", u"停止", u"早送り", u"次の曲"};
-constexpr char16_t kPauseName[] = u"一時停止";
+const char *const kNames[kControlButtonCount] = {
+    QT_TRANSLATE_NOOP("ControlPanel", "前の曲"), QT_TRANSLATE_NOOP("ControlPanel", "巻き戻し"),
+    QT_TRANSLATE_NOOP("ControlPanel", "再生"),   QT_TRANSLATE_NOOP("ControlPanel", "停止"),
+    QT_TRANSLATE_NOOP("ControlPanel", "早送り"), QT_TRANSLATE_NOOP("ControlPanel", "次の曲")};
+constexpr char kPauseName[] = QT_TRANSLATE_NOOP("ControlPanel", "一時停止");
 
 } // namespace
 
 ControlPanel::ControlPanel(ControlPanelRules &rules, QWidget *parent) : QWidget(parent), m_rules(rules)
 {
     setObjectName(QStringLiteral("PB_Control"));
-    const QString hint = QStringLiteral("再生をコントロールします");
+    const QString hint = tr("再生をコントロールします");
     setToolTip(hint);
     setStatusTip(hint);
     setAccessibleName(hint);
@@ -149,8 +152,8 @@ void ControlPanel::releaseLost()
 QString ControlPanel::virtualButtonName(int i) const
 {
     if (i == kPlay && controlPanelView(m_rules).pauseIcon)
-        return QString::fromUtf16(kPauseName);
-    return QString::fromUtf16(kNames[i]);
+        return tr(kPauseName);
+    return tr(kNames[i]);
 }
 
 QRect ControlPanel::virtualButtonRect(int i) const

@@ -8,7 +8,7 @@ using namespace kalvuno;
 
 namespace {
 
-constexpr char16_t kHomeName[] = u"ホームページ";
+constexpr char kHomeName[] = QT_TRANSLATE_NOOP("InformationPanel", "ホームページ");
 
 } // namespace
 
@@ -140,7 +140,7 @@ void InformationPanel::go(const QString &url)
         navigate(url);
 }
 
-QString InformationPanel::virtualButtonName(int) const { return QString::fromUtf16(kHomeName); }
+QString InformationPanel::virtualButtonName(int) const { return tr(kHomeName); }
 
 QRect InformationPanel::virtualButtonRect(int) const
 {

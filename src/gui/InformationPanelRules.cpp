@@ -52,10 +52,10 @@ bool InformationPanelRules::onHome(int x, int y)
 void InformationPanelRules::updateHint()
 {
     if (!m_hover) {
-        m_hint = QString::fromUtf16(kInformationHint);
+        m_hint = QCoreApplication::translate("InformationPanel", kInformationHintSource);
         return;
     }
-    m_hint = QString::fromUtf16(kHomeHint);
+    m_hint = QCoreApplication::translate("InformationPanel", kHomeHintSource);
     if (!m_info.home.isEmpty())
         m_hint += u'\r' + m_info.home;
 }

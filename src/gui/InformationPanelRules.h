@@ -3,6 +3,9 @@
 #include "CurrentPlaylist.h"
 #include "RankChart.h"
 
+#include "Utf16Text.h"
+
+#include <QCoreApplication>
 #include <QString>
 
 namespace kalvuno {
@@ -21,8 +24,10 @@ inline constexpr int kHomeAddressCap = 1000;
 // The value boxes' texts are cut to this width before "...".
 inline constexpr int kValueTextWidth = 112;
 
-inline constexpr char16_t kInformationHint[] = u"選択中の曲の情報です。";
-inline constexpr char16_t kHomeHint[] = u"アーティストのホームページを表示します。";
+inline constexpr char kInformationHintSource[] = QT_TRANSLATE_NOOP("InformationPanel", "選択中の曲の情報です。");
+inline constexpr char kHomeHintSource[] = QT_TRANSLATE_NOOP("InformationPanel", "アーティストのホームページを表示します。");
+inline constexpr auto kInformationHint = utf16(kInformationHintSource);
+inline constexpr auto kHomeHint = utf16(kHomeHintSource);
 
 // The information panel's state and rules: the texts it shows, the Home
 // button's hover, press and release, and the hint. Every mouse operation
@@ -71,7 +76,7 @@ private:
     bool m_hover = false;
     bool m_pressed = false;
     bool m_homeEnabled = false;
-    QString m_hint = QString::fromUtf16(kInformationHint);
+    QString m_hint = QCoreApplication::translate("InformationPanel", kInformationHintSource);
 };
 
 } // namespace kalvuno

@@ -47,7 +47,7 @@ void showError(QWidget *parent, const QString &text) { show(parent, QMessageBox:
 
 void showWriteError(QWidget *parent, const QString &path)
 {
-    showError(parent, QStringLiteral("%1 に書き込めません").arg(path));
+    showError(parent, QCoreApplication::translate("MessageBox", "%1 に書き込めません").arg(path));
 }
 
 void dismissAll()

@@ -26,7 +26,7 @@ void CurrentPlaylist::load(int index, bool forget)
     m_keys = EntryKeys(m_file->sectionNames());
     select(index >= 0 && index < count() ? index : 0);
     if (forget)
-        setLoadedPlaylist(QString(), QString::fromUtf16(kCurrentPlaylistCaption));
+        setLoadedPlaylist(QString(), currentPlaylistCaption());
 }
 
 void CurrentPlaylist::release()
@@ -41,7 +41,7 @@ void CurrentPlaylist::clear()
     release();
     QFile::remove(m_path);
     m_file = std::make_unique<IniFile>(m_path);
-    setLoadedPlaylist(QString(), QString::fromUtf16(kCurrentPlaylistCaption));
+    setLoadedPlaylist(QString(), currentPlaylistCaption());
 }
 
 bool CurrentPlaylist::rewriteInListOrder()

@@ -3,6 +3,7 @@
 #include "EntryKeys.h"
 #include "IniFile.h"
 
+#include <QCoreApplication>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,7 +26,9 @@ struct EntryInfo
 
 using EntryValues = QList<std::pair<QString, QString>>;
 
-inline constexpr char16_t kCurrentPlaylistCaption[] = u"現在のプレイリスト";
+inline constexpr char kCurrentPlaylistCaption[] = QT_TRANSLATE_NOOP("CurrentPlaylist", "現在のプレイリスト");
+// The caption of a list that no saved playlist holds.
+inline QString currentPlaylistCaption() { return QCoreApplication::translate("CurrentPlaylist", kCurrentPlaylistCaption); }
 
 // The current playlist: the file "Current.ini" (one section per entry) and
 // the section list (the entry keys in the list box's order), kept in step.
@@ -106,7 +109,7 @@ private:
     EntryKeys m_keys;
     int m_selected = -1;
     QString m_loadedPlaylistPath;
-    QString m_caption = QString::fromUtf16(kCurrentPlaylistCaption);
+    QString m_caption = currentPlaylistCaption();
 };
 
 // A request left for the next tick of the main loop.

@@ -66,8 +66,8 @@ PlaylistPanel::PlaylistPanel(CurrentPlaylist &playlist, QWidget *parent) : QWidg
     Pa_Playlist->setFixedHeight(25);
     La_PlayList = new QLabel(m_playlist.caption(), Pa_Playlist);
     La_PlayList->setObjectName(QStringLiteral("La_PlayList"));
-    Bu_Up = moveButton("Bu_Up", QStyle::SP_ArrowUp, QStringLiteral("選択中の曲を上に移動します"), Pa_Playlist);
-    Bu_Down = moveButton("Bu_Down", QStyle::SP_ArrowDown, QStringLiteral("選択中の曲を下に移動します"), Pa_Playlist);
+    Bu_Up = moveButton("Bu_Up", QStyle::SP_ArrowUp, tr("選択中の曲を上に移動します"), Pa_Playlist);
+    Bu_Down = moveButton("Bu_Down", QStyle::SP_ArrowDown, tr("選択中の曲を下に移動します"), Pa_Playlist);
     auto *header = new QHBoxLayout(Pa_Playlist);
     header->setContentsMargins(4, 0, 2, 0);
     header->setSpacing(1);
@@ -85,7 +85,7 @@ PlaylistPanel::PlaylistPanel(CurrentPlaylist &playlist, QWidget *parent) : QWidg
     LB_Play->setUniformItemSizes(true);
     LB_Play->setEditTriggers(QAbstractItemView::NoEditTriggers);
     LB_Play->setModel(m_model);
-    giveHint(LB_Play, QStringLiteral("ダブルクリックもしくはEnterキーで再生します。"));
+    giveHint(LB_Play, tr("ダブルクリックもしくはEnterキーで再生します。"));
     LB_Play->installEventFilter(this);
     LB_Play->setItemDelegate(new PlayingLineDelegate(this));
 

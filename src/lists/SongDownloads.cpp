@@ -1,5 +1,6 @@
 #include "SongDownloads.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace kalvuno {
@@ -37,7 +38,7 @@ QString downloadProgressText(const QString &title, qint64 received, qint64 total
 {
     const QString amount = total > 0 ? QStringLiteral("%1%").arg(received * 100 / total)
                                      : QLocale::c().formattedDataSize(received, 1, QLocale::DataSizeTraditionalFormat);
-    return QStringLiteral("ダウンロード中: %1 %2").arg(title, amount);
+    return QCoreApplication::translate("SongDownloads", "ダウンロード中: %1 %2").arg(title, amount);
 }
 
 } // namespace kalvuno

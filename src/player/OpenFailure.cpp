@@ -1,5 +1,7 @@
 #include "OpenFailure.h"
 
+#include <QCoreApplication>
+
 namespace kalvuno {
 
 OpenFailure openFailureOf(const OpenError &error)
@@ -20,13 +22,13 @@ QString openFailureText(OpenFailure failure)
 {
     switch (failure) {
     case OpenFailure::Unreachable:
-        return QStringLiteral("サーバに接続できません");
+        return QCoreApplication::translate("OpenFailure", "サーバに接続できません");
     case OpenFailure::TimedOut:
-        return QStringLiteral("応答がありません");
+        return QCoreApplication::translate("OpenFailure", "応答がありません");
     case OpenFailure::NotFound:
-        return QStringLiteral("見つかりません");
+        return QCoreApplication::translate("OpenFailure", "見つかりません");
     case OpenFailure::Unplayable:
-        return QStringLiteral("再生できない形式か、読み込めません");
+        return QCoreApplication::translate("OpenFailure", "再生できない形式か、読み込めません");
     case OpenFailure::None:
         break;
     }

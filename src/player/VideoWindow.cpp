@@ -27,7 +27,7 @@ QMargins marginsOf(const QWidget &window)
 TFo_Video::TFo_Video(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Fo_Video"));
-    setAccessibleName(QStringLiteral("ビデオ"));
+    setAccessibleName(tr("ビデオ"));
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::black);
     setPalette(p);

@@ -50,61 +50,61 @@ QLineEdit *edit(const char *name, const QString &label, const QString &hint, int
 TFo_Search::TFo_Search(const QString &favoritesFolder, QWidget *parent) : QDialog(parent), m_favoritesFolder(favoritesFolder)
 {
     setObjectName(QStringLiteral("Fo_Search"));
-    setWindowTitle(QStringLiteral("検索"));
-    setAccessibleName(QStringLiteral("検索"));
+    setWindowTitle(tr("検索"));
+    setAccessibleName(tr("検索"));
 
-    La_Name = named(new QLabel(QStringLiteral("お気に入り名：")), "La_Name");
-    Ed_Name = edit("Ed_Name", QStringLiteral("お気に入り名："), QString(), 0);
-    Ed_Name->setText(QStringLiteral("新規お気に入り"));
+    La_Name = named(new QLabel(tr("お気に入り名：")), "La_Name");
+    Ed_Name = edit("Ed_Name", tr("お気に入り名："), QString(), 0);
+    Ed_Name->setText(tr("新規お気に入り"));
     La_Name->setBuddy(Ed_Name);
     Be_Bevel = named(new QFrame, "Be_Bevel");
     Be_Bevel->setFrameShape(QFrame::HLine);
     Be_Bevel->setFrameShadow(QFrame::Sunken);
 
-    GB_SearchType = named(new QGroupBox(QStringLiteral("検索方法：")), "GB_SearchType");
-    Ra_Clear = named(new QRadioButton(QStringLiteral("新規検索")), "Ra_Clear");
-    Ra_Add = named(new QRadioButton(QStringLiteral("追加検索")), "Ra_Add");
+    GB_SearchType = named(new QGroupBox(tr("検索方法：")), "GB_SearchType");
+    Ra_Clear = named(new QRadioButton(tr("新規検索")), "Ra_Clear");
+    Ra_Add = named(new QRadioButton(tr("追加検索")), "Ra_Add");
     Ra_Clear->setChecked(true);
     auto *typeLayout = new QHBoxLayout(GB_SearchType);
     typeLayout->addWidget(Ra_Clear);
     typeLayout->addWidget(Ra_Add);
 
-    Co_Target = named(new QComboBox, "Co_Target", QStringLiteral("検索するコンテンツの種類を選択します"),
-                      QStringLiteral("検索対象:"));
+    Co_Target = named(new QComboBox, "Co_Target", tr("検索するコンテンツの種類を選択します"),
+                      tr("検索対象:"));
     for (const char16_t *t : kTargets)
         Co_Target->addItem(QString::fromUtf16(t));
     Co_Target->setCurrentIndex(-1); // nothing chosen at first
-    Ch_Kalvuno = named(new QCheckBox(QStringLiteral("Kalvuno")), "Ch_Kalvuno", QStringLiteral("Kalvunoのライブラリから検索します"));
+    Ch_Kalvuno = named(new QCheckBox(QStringLiteral("Kalvuno")), "Ch_Kalvuno", tr("Kalvunoのライブラリから検索します"));
     Ch_Kalvuno->setChecked(true);
-    Ch_Web = named(new QCheckBox(QStringLiteral("Web")), "Ch_Web", QStringLiteral("インターネット全体から検索します"));
+    Ch_Web = named(new QCheckBox(QStringLiteral("Web")), "Ch_Web", tr("インターネット全体から検索します"));
 
-    Ed_Artist = edit("Ed_Artist", QStringLiteral("アーティスト名:"),
-                     QStringLiteral("アーティストの名前に含まれる文字列を入力します。指定しない場合は全てのアーティストが対象になります。"), 32);
-    Ed_Title = edit("Ed_Title", QStringLiteral("曲名:"),
-                    QStringLiteral("曲名に含まれる文字列を入力します。指定しない場合は全ての曲が対象になります。"), 32);
-    Ed_Genre = edit("Ed_Genre", QStringLiteral("ジャンル:"),
-                    QStringLiteral("ジャンルに含まれる文字列を入力します。指定しない場合は全てのジャンルが対象になります。"), 32);
+    Ed_Artist = edit("Ed_Artist", tr("アーティスト名:"),
+                     tr("アーティストの名前に含まれる文字列を入力します。指定しない場合は全てのアーティストが対象になります。"), 32);
+    Ed_Title = edit("Ed_Title", tr("曲名:"),
+                    tr("曲名に含まれる文字列を入力します。指定しない場合は全ての曲が対象になります。"), 32);
+    Ed_Genre = edit("Ed_Genre", tr("ジャンル:"),
+                    tr("ジャンルに含まれる文字列を入力します。指定しない場合は全てのジャンルが対象になります。"), 32);
 
-    Ra_Random = named(new QRadioButton(QStringLiteral("ランダム")), "Ra_Random", QStringLiteral("条件に当てはまる曲をランダムに選曲します"));
-    Ra_New = named(new QRadioButton(QStringLiteral("新着順")), "Ra_New", QStringLiteral("条件に当てはまる曲を新着順に選曲します"));
-    Ra_Rank = named(new QRadioButton(QStringLiteral("ランク順")), "Ra_Rank");
+    Ra_Random = named(new QRadioButton(tr("ランダム")), "Ra_Random", tr("条件に当てはまる曲をランダムに選曲します"));
+    Ra_New = named(new QRadioButton(tr("新着順")), "Ra_New", tr("条件に当てはまる曲を新着順に選曲します"));
+    Ra_Rank = named(new QRadioButton(tr("ランク順")), "Ra_Rank");
     Ra_Random->setChecked(true);
     auto *sortGroup = new QButtonGroup(this);
     for (QRadioButton *r : {Ra_Random, Ra_New, Ra_Rank})
         sortGroup->addButton(r);
-    Co_Rank = named(new QComboBox, "Co_Rank", QString(), QStringLiteral("ランク順"));
-    Co_Rank->addItem(QStringLiteral("最新"));
+    Co_Rank = named(new QComboBox, "Co_Rank", QString(), tr("ランク順"));
+    Co_Rank->addItem(tr("最新"));
     for (int w = 1; w <= 7; ++w)
-        Co_Rank->addItem(QString::number(w) + QStringLiteral("週間前"));
+        Co_Rank->addItem(tr("%n週間前", nullptr, w));
 
-    SE_Max = named(new QSpinBox, "SE_Max", QStringLiteral("作成するプレイリストの最大の曲数を指定します（最大100曲）"),
-                   QStringLiteral("最大件数:"));
+    SE_Max = named(new QSpinBox, "SE_Max", tr("作成するプレイリストの最大の曲数を指定します（最大100曲）"),
+                   tr("最大件数:"));
     SE_Max->setRange(0, 100);
     SE_Max->setValue(10);
 
     Bu_OK = named(new QPushButton(QStringLiteral("OK")), "Bu_OK", QString(), QStringLiteral("OK"));
     Bu_OK->setDefault(true);
-    Bu_Cancel = named(new QPushButton(QStringLiteral("キャンセル")), "Bu_Cancel", QStringLiteral("キャンセルします"));
+    Bu_Cancel = named(new QPushButton(tr("キャンセル")), "Bu_Cancel", tr("キャンセルします"));
 
     auto *targets = new QHBoxLayout;
     targets->addWidget(Co_Target);
@@ -117,12 +117,12 @@ TFo_Search::TFo_Search(const QString &favoritesFolder, QWidget *parent) : QDialo
     form->addRow(La_Name, Ed_Name);
     form->addRow(Be_Bevel);
     form->addRow(GB_SearchType);
-    form->addRow(QStringLiteral("検索対象:"), targets);
-    form->addRow(QStringLiteral("アーティスト名:"), Ed_Artist);
-    form->addRow(QStringLiteral("曲名:"), Ed_Title);
-    form->addRow(QStringLiteral("ジャンル:"), Ed_Genre);
-    form->addRow(QStringLiteral("ソート順:"), sorts);
-    form->addRow(QStringLiteral("最大件数:"), SE_Max);
+    form->addRow(tr("検索対象:"), targets);
+    form->addRow(tr("アーティスト名:"), Ed_Artist);
+    form->addRow(tr("曲名:"), Ed_Title);
+    form->addRow(tr("ジャンル:"), Ed_Genre);
+    form->addRow(tr("ソート順:"), sorts);
+    form->addRow(tr("最大件数:"), SE_Max);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(Bu_OK);
@@ -218,17 +218,17 @@ bool TFo_Search::Bu_OKClick()
         const bool exists = QFile::exists(m_favoritesFolder + name + QStringLiteral(".fvr"));
         if (name.isEmpty()) {
             Ed_Name->setFocus();
-            messagebox::show(this, QMessageBox::Warning, QStringLiteral("お気に入り名を入力してください"));
+            messagebox::show(this, QMessageBox::Warning, tr("お気に入り名を入力してください"));
             return false;
         }
         if (!kalvuno::isUsableListName(name)) {
             Ed_Name->setFocus();
-            messagebox::show(this, QMessageBox::Warning, QString::fromUtf16(kalvuno::kUnusableNameMessage));
+            messagebox::show(this, QMessageBox::Warning, kalvuno::unusableNameMessage());
             return false;
         }
         if (Mode == NewFavorite && exists
             && messagebox::show(this, QMessageBox::Question,
-                                QStringLiteral("指定された名前のお気に入りは既に存在します。\r上書きしますか？"),
+                                tr("指定された名前のお気に入りは既に存在します。\r上書きしますか？"),
                                 QMessageBox::Ok | QMessageBox::Cancel)
                 != QMessageBox::Ok) {
             Ed_Name->setFocus();
@@ -236,13 +236,13 @@ bool TFo_Search::Bu_OKClick()
         }
         if (Mode == EditFavorite && name != FormerName && exists) {
             Ed_Name->setFocus();
-            messagebox::show(this, QMessageBox::Warning, QStringLiteral("指定された名前のお気に入りは既に存在します。"));
+            messagebox::show(this, QMessageBox::Warning, tr("指定された名前のお気に入りは既に存在します。"));
             return false;
         }
     }
     BuiltQuery built;
     if (!buildSearchQuery(conditions(), built)) {
-        messagebox::show(this, QMessageBox::Warning, QStringLiteral("検索対象がありません。"));
+        messagebox::show(this, QMessageBox::Warning, tr("検索対象がありません。"));
         return false;
     }
     Query = built.query;

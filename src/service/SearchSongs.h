@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -26,7 +27,8 @@ SearchOutcome SearchSongs(const HttpTransport &transport, const QString &query, 
 // the file as told above (Done or NotWritten).
 SearchOutcome storeSearchAnswer(const QStringList &lines, const QString &file, bool append);
 
-inline constexpr char16_t kSearchFailedMessage[]
-    = u"検索に失敗しました。\r\r・正しくインターネットに接続されていることを確認してください。\r・サーバに何らかの障害が発生している可能性があります。\rしばらく待ってから再度検索を実行してください。";
+inline constexpr char kSearchFailedMessage[] = QT_TRANSLATE_NOOP(
+    "SearchSongs", "検索に失敗しました。\r\r・正しくインターネットに接続されていることを確認してください。\r・サーバに何らかの障害が発生している可能性があります。\rしばらく待ってから再度検索を実行してください。");
+inline QString searchFailedMessage() { return QCoreApplication::translate("SearchSongs", kSearchFailedMessage); }
 
 } // namespace kalvuno
