@@ -112,8 +112,15 @@ TEST_F(WindowFilesTest, TheOpenDialogOffersItsFourChoicesInTheMusicFolder)
         for (int i = 0; i < 4; ++i) {
             if (i > 0)
                 QTest::keyClick(choice, Qt::Key_Down);
-            static_cast<void>(QTest::qWaitFor([&] { return offered(dialog).size() > 0; }, 3000));
-            QTest::qWait(50);
+            // Each choice offers files, and other files than the one before:
+            // a busy machine may take a while to apply it.
+            const QStringList before = offers.isEmpty() ? QStringList() : offers.last();
+            static_cast<void>(QTest::qWaitFor(
+                [&] {
+                    const QStringList now = offered(dialog);
+                    return !now.isEmpty() && now != before;
+                },
+                kTryLimitMs));
             offers.append(offered(dialog));
         }
         dialog->reject();

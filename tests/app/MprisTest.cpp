@@ -149,7 +149,7 @@ TEST_F(MprisTest, RepeatModeSurvivesAPlaylistRoundTrip)
     QTest::qWait(300);
     EXPECT_EQ(kalvuno::IniFile(m_tmp.path("profile/Kalvuno.ini")).readInteger(u"General", u"RepeatMode", -1), 3);
     call("org.mpris.MediaPlayer2.Quit");
-    EXPECT_TRUE(m_program.waitForFinished(5000));
+    EXPECT_TRUE(m_program.waitForFinished(kTryLimitMs));
     EXPECT_EQ(m_program.exitCode(), 0);
 }
 
