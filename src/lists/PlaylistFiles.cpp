@@ -1,6 +1,7 @@
 #include "PlaylistFiles.h"
 
 #include "TextCodec.h"
+#include "UrlScheme.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,8 +16,6 @@
 namespace kalvuno {
 
 namespace {
-
-bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 bool hasControlCharacter(QStringView text)
 {
@@ -36,27 +35,6 @@ QString withoutControlCharacters(QString text)
             c = u' ';
     }
     return text;
-}
-
-// The scheme of a URL ("http" of "http://..."), lower case; empty for none.
-// One letter before the colon is a Windows drive, not a scheme.
-QString schemeOf(const QString &location)
-{
-    const qsizetype colon = location.indexOf(u':');
-    if (colon < 2 || !isAsciiLetter(location[0]))
-        return QString();
-    for (qsizetype i = 1; i < colon; ++i) {
-        const QChar c = location[i];
-        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
-            return QString();
-    }
-    return location.first(colon).toLower();
-}
-
-bool isWindowsDrivePath(const QString &location)
-{
-    return location.size() >= 3 && isAsciiLetter(location[0]) && location[1] == u':'
-           && (location[2] == u'\\' || location[2] == u'/');
 }
 
 // A local path is a location unless something that is not a regular file
@@ -94,13 +72,14 @@ std::optional<QString> webLocation(const QString &text)
 }
 
 // A location as M3U and PLS write it: a path (relative to the playlist's
-// folder, with Windows separators where it has no others) or a URL.
+// folder, with Windows separators where it has no others) or a URL. A
+// Windows drive reads as a one-letter scheme, and is refused with the others.
 std::optional<QString> pathOrUrl(const QString &written, const QString &folder)
 {
     const QString text = written.trimmed();
-    if (text.isEmpty() || hasControlCharacter(text) || isWindowsDrivePath(text))
+    if (text.isEmpty() || hasControlCharacter(text))
         return std::nullopt;
-    const QString scheme = schemeOf(text);
+    const QString scheme = urlSchemeOf(text);
     if (scheme == u"http" || scheme == u"https")
         return webLocation(text);
     if (scheme == u"file")
@@ -119,7 +98,7 @@ std::optional<QString> uriLocation(const QString &written, const QString &folder
     const QString text = written.trimmed();
     if (text.isEmpty() || hasControlCharacter(text))
         return std::nullopt;
-    const QString scheme = schemeOf(text);
+    const QString scheme = urlSchemeOf(text);
     if (scheme == u"http" || scheme == u"https")
         return webLocation(text);
     if (!scheme.isEmpty() && scheme != u"file")
@@ -288,7 +267,7 @@ QByteArray writePls(const QList<PlaylistItem> &items)
 
 QString uriOf(const QString &location)
 {
-    return schemeOf(location).isEmpty() ? QString::fromUtf8(QUrl::fromLocalFile(location).toEncoded()) : location;
+    return urlSchemeOf(location).isEmpty() ? QString::fromUtf8(QUrl::fromLocalFile(location).toEncoded()) : location;
 }
 
 QByteArray writeXspf(const QList<PlaylistItem> &items)

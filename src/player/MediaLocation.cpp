@@ -1,30 +1,16 @@
 #include "MediaLocation.h"
 
+#include "UrlScheme.h"
+
 #include <QFile>
 #include <QUrl>
 #include <sys/stat.h>
 
 namespace {
 
-bool isAsciiLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-
 bool startsWithScheme(const QString &location, QStringView scheme)
 {
     return location.startsWith(scheme, Qt::CaseInsensitive);
-}
-
-// RFC 3986: a letter, then letters, digits, "+", "-" or ".", then ":".
-bool hasScheme(const QString &location)
-{
-    const qsizetype colon = location.indexOf(u':');
-    if (colon < 1 || !isAsciiLetter(location[0]))
-        return false;
-    for (qsizetype i = 1; i < colon; ++i) {
-        const QChar c = location[i];
-        if (!isAsciiLetter(c) && !(c >= u'0' && c <= u'9') && c != u'+' && c != u'-' && c != u'.')
-            return false;
-    }
-    return true;
 }
 
 // stat() follows symbolic links: a link to a regular file is that file. A
@@ -56,7 +42,7 @@ MediaLocation MediaLocation::of(const QString &location)
         return m;
     }
     const QString path = startsWithScheme(location, u"file:") ? localPathOfFileUrl(location)
-                         : hasScheme(location)                 ? QString()
+                         : !kalvuno::urlSchemeOf(location).isEmpty() ? QString()
                                                                : location;
     if (isRegularFile(path)) {
         m.kind = Kind::LocalFile;

@@ -113,6 +113,7 @@ TEST_F(PlaylistFolder, XspfTracksTakeTheirFirstUsableLocation)
                             "<extension application=\"x\"><title>not this</title></extension></track>\n"
                             "  <track><title>No location</title></track>\n"
                             "  <track><location>/dev/null</location></track>\n"
+                            "  <track><location>C:/Music/a.mp3</location></track>\n"
                             "  <track><location>https://example.com/s.mp3?x=1&amp;y=2</location></track>\n"
                             "  <track><location>sub dir/b c.mp3</location><title>Spaces</title></track>\n"
                             " </trackList>\n"
