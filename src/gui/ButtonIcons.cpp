@@ -63,16 +63,18 @@ TGUIDIB toSurface(const QImage &image)
     return surface;
 }
 
-QImage blankIcon()
+// A transparent icon of scale x 16 pixels, painted on in the 16-pixel grid.
+QImage blankIcon(int scale)
 {
-    QImage image(ButtonIcons::kSize, ButtonIcons::kSize, QImage::Format_ARGB32_Premultiplied);
+    QImage image(ButtonIcons::kSize * scale, ButtonIcons::kSize * scale, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
     return image;
 }
 
-TGUIDIB controlIcon(int icon, QColor colour)
+TGUIDIB controlIcon(int icon, QColor colour, int scale)
 {
-    QImage image = blankIcon();
+    QImage image = blankIcon(scale);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(controlShape(icon), colour);
@@ -82,10 +84,10 @@ TGUIDIB controlIcon(int icon, QColor colour)
 
 // A small house: a roof with a chimney over a walled body with a door. Without
 // a home page only its grey outline shows.
-TGUIDIB houseIcon(int look)
+TGUIDIB houseIcon(int look, int scale)
 {
     const bool enabled = look != 0;
-    QImage image = blankIcon();
+    QImage image = blankIcon(scale);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor line = enabled ? QColor(0x20, 0x20, 0x20) : QColor(0x80, 0x80, 0x80);
@@ -105,15 +107,15 @@ TGUIDIB houseIcon(int look)
 
 } // namespace
 
-ButtonIcons::ButtonIcons(uint32_t ink, bool darkButtons)
+ButtonIcons::ButtonIcons(uint32_t ink, bool darkButtons, int scale)
 {
     m_control.reserve(kControlIcons);
     for (int i = 0; i < kControlIcons; ++i) {
         const QColor highlight = i < 7 ? QColor() : QColor(kHighlight[i - 7]);
         const QColor colour = i < 7 ? QColor(QRgb(ink)) : darkButtons ? highlight.lighter(190) : highlight;
-        m_control.push_back(controlIcon(i % 7, colour));
+        m_control.push_back(controlIcon(i % 7, colour, scale));
     }
     m_home.reserve(kHomeIcons);
     for (int i = 0; i < kHomeIcons; ++i)
-        m_home.push_back(houseIcon(i / 4));
+        m_home.push_back(houseIcon(i / 4, scale));
 }

@@ -5,7 +5,8 @@
 #include <vector>
 
 // The panels' 16 x 16 icons, drawn by the program, transparent around their
-// shapes and laid over the round buttons with BlendOnto.
+// shapes and laid over the round buttons with BlendOnto; at `scale` device
+// pixels a logical one, drawn at that resolution.
 //
 // IL_Buttons (14): 0 previous, 1 rewind, 2 play, 3 stop, 4 fast forward,
 // 5 next, 6 pause, all black (or light on dark buttons); n + 7 is icon n in
@@ -22,7 +23,7 @@ public:
 
     // ink: the silhouettes' colour (0x00RRGGBB); on dark buttons the
     // highlight colours are lightened too.
-    explicit ButtonIcons(uint32_t ink = 0, bool darkButtons = false);
+    explicit ButtonIcons(uint32_t ink = 0, bool darkButtons = false, int scale = 1);
 
     const TGUIDIB &control(int i) const { return m_control[size_t(i)]; }
     const TGUIDIB &home(int i) const { return m_home[size_t(i)]; }

@@ -42,7 +42,8 @@ void ControlPanel::Build()
 
 void ControlPanel::buildSurfaces()
 {
-    m_painter.build(std::max(width(), 1), height(), PanelColours::fromPalette(QApplication::palette()));
+    m_painter.build(std::max(width(), 1), height(), PanelColours::fromPalette(QApplication::palette()),
+                    panelScale(devicePixelRatioF()));
 }
 
 void ControlPanel::setClosing() { m_closing = true; }
@@ -73,6 +74,9 @@ void ControlPanel::paintEvent(QPaintEvent *)
 {
     if (!m_built || m_closing)
         return;
+    // Moved to a screen of another scale: the pixels are drawn anew for it.
+    if (panelScale(devicePixelRatioF()) != m_painter.scale())
+        buildSurfaces();
     m_shown = controlPanelView(m_rules);
     QPainter painter(this);
     m_painter.paint(m_shown).drawOn(painter, 0, 0);

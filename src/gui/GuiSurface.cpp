@@ -197,17 +197,22 @@ void TGUIDIB::RadialGradient(uint32_t c1, uint32_t c2, float cx, float cy, float
     }
 }
 
-void TGUIDIB::BevelFrame(uint32_t light, uint32_t dark)
+void TGUIDIB::BevelFrame(uint32_t light, uint32_t dark, int thickness)
 {
     const int w = Width();
     const int h = Height();
+    const int t = std::max(thickness, 1);
     if (w <= 0 || h <= 0)
         return;
-    std::fill(row(0), row(0) + w, light | 0xFF000000);
-    if (h > 1)
-        std::fill(row(h - 1), row(h - 1) + w, dark | 0xFF000000);
-    for (int y = 1; y < h - 1; ++y) {
-        row(y)[0] = light | 0xFF000000;
-        row(y)[w - 1] = dark | 0xFF000000;
+    for (int y = 0; y < h; ++y) {
+        uint32_t *line = row(y);
+        if (y < t) {
+            std::fill(line, line + w, light | 0xFF000000);
+        } else if (y >= h - t) {
+            std::fill(line, line + w, dark | 0xFF000000);
+        } else {
+            std::fill(line, line + std::min(t, w), light | 0xFF000000);
+            std::fill(line + std::max(w - t, 0), line + w, dark | 0xFF000000);
+        }
     }
 }

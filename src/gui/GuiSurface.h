@@ -25,8 +25,9 @@ public:
     void LinearGradient(int x1, int y1, int x2, int y2, uint32_t c1, uint32_t c2);
     void NoiseGradient(int x1, int y1, int x2, int y2, uint32_t c1, uint32_t c2, uint32_t noise1, uint32_t noise2);
     void RadialGradient(uint32_t c1, uint32_t c2, float cx, float cy, float radius);
-    // Light top row and left column, dark bottom row and right column, opaque.
-    void BevelFrame(uint32_t light, uint32_t dark);
+    // Light top rows and left columns, dark bottom rows and right columns,
+    // `thickness` pixels of each, opaque.
+    void BevelFrame(uint32_t light, uint32_t dark, int thickness = 1);
 
 private:
     template <class ColourAt> void paintGradient(int x1, int y1, int x2, int y2, ColourAt colourAt);

@@ -36,7 +36,8 @@ void InformationPanel::Build()
 
 void InformationPanel::buildSurfaces()
 {
-    m_painter.build(std::max(width(), 1), height(), PanelColours::fromPalette(QApplication::palette()));
+    m_painter.build(std::max(width(), 1), height(), PanelColours::fromPalette(QApplication::palette()),
+                    panelScale(devicePixelRatioF()));
 }
 
 void InformationPanel::setClosing() { m_closing = true; }
@@ -73,6 +74,9 @@ void InformationPanel::paintEvent(QPaintEvent *)
 {
     if (!m_built || m_closing)
         return;
+    // Moved to a screen of another scale: the pixels are drawn anew for it.
+    if (panelScale(devicePixelRatioF()) != m_painter.scale())
+        buildSurfaces();
     m_view.homeIcon = m_rules.homeIcon();
     m_view.homePressed = m_rules.pressed();
     QPainter painter(this);

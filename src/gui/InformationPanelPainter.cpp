@@ -24,39 +24,47 @@ void copyRows(const TFDIB &from, TFDIB &to, int rows)
         std::copy(from.row(y), from.row(y) + w, to.row(y));
 }
 
-TDisplay valueBox(int height) { return TDisplay(128, height, 0x001860, 0x001040, 0x000000, 0x002080); }
+TDisplay valueBox(int height, int scale)
+{
+    return TDisplay(128, height, 0x001860, 0x001040, 0x000000, 0x002080, scale);
+}
 
 } // namespace
 
 InformationPanelPainter::InformationPanelPainter() : m_font(panelFont()) {}
 
-void InformationPanelPainter::build(int width, int height, const PanelColours &colours)
+void InformationPanelPainter::build(int width, int height, const PanelColours &colours, int scale)
 {
+    const int s = m_scale = std::max(scale, 1);
+    const int w = width * s;
+    const int h = height * s;
     const uint32_t f = colours.face;
-    m_base = TGUIDIB(width, height);
-    m_base.NoiseGradient(0, 0, width, height, ScalePixel(f, 1.05f), ScalePixel(f, 0.95f), ScalePixel(f, 0.21f),
+    m_base = TGUIDIB(w, h);
+    m_base.NoiseGradient(0, 0, w, h, ScalePixel(f, 1.05f), ScalePixel(f, 0.95f), ScalePixel(f, 0.21f),
                          ScalePixel(f, 0.19f));
-    m_base.BevelFrame(colours.light, colours.shadow);
+    m_base.BevelFrame(colours.light, colours.shadow, s);
 
     // The labels in the panel's narrow face: each must end before its box at 45.
-    TGUIDIB text(width, height);
+    TGUIDIB text(w, h);
     text.font() = panelFont();
-    text.AddTextAlpha(8, 6, QStringLiteral("Information"), 9, 4, 0);
+    text.AddTextAlpha(8 * s, 6 * s, QStringLiteral("Information"), 9 * s, 4, 0);
     for (int i = 0; i < 5; ++i)
-        text.AddTextAlpha(8, labelY(i), QString::fromLatin1(kLabels[i]), 9, 4, 0);
+        text.AddTextAlpha(8 * s, labelY(i) * s, QString::fromLatin1(kLabels[i]), 9 * s, 4, 0);
     text.FillRGB(colours.ink);
     text.BlendOnto(m_base, 0, 0);
 
     for (int i = 0; i < 4; ++i)
-        valueBox(15).BlendOnto(m_base, 45, 31 + 21 * i);
-    valueBox(63).BlendOnto(m_base, 45, 115);
-    TGUIButtonC(25, 25, f, 0, false, QString(), 10, -8, -1).BlendOnto(m_base, kHomeButtonX, kHomeButtonY);
+        valueBox(15, s).BlendOnto(m_base, 45 * s, (31 + 21 * i) * s);
+    valueBox(63, s).BlendOnto(m_base, 45 * s, 115 * s);
+    TGUIButtonC(25, 25, f, 0, false, QString(), 10, -8, -1, s).BlendOnto(m_base, kHomeButtonX * s, kHomeButtonY * s);
 
-    m_strip = TGUIDIB(width, kStripRows);
-    copyRows(m_base, m_strip, kStripRows);
-    TGUIButtonC(25, 25, f, 0, true, QString(), 10, -8, -1).BlendOnto(m_strip, kHomeButtonX, kHomeButtonY);
+    m_strip = TGUIDIB(w, kStripRows * s);
+    copyRows(m_base, m_strip, kStripRows * s);
+    TGUIButtonC(25, 25, f, 0, true, QString(), 10, -8, -1, s).BlendOnto(m_strip, kHomeButtonX * s, kHomeButtonY * s);
 
-    m_frame = TGUIDIB(width, height);
+    m_icons = ButtonIcons(0, false, s);
+    m_frame = TGUIDIB(w, h);
+    m_frame.setScale(s); // the values and the chart are drawn in logical pixels
     m_built = true;
 }
 
@@ -70,16 +78,18 @@ const TGUIDIB &InformationPanelPainter::paint(const InformationPanelView &view)
 {
     if (!m_built)
         return m_frame;
+    const int s = m_scale;
     copyRows(m_base, m_frame, m_base.Height());
     int offset = 0;
     if (view.homePressed) {
         // The button's square, from its pushed-in copy.
-        for (int y = kHomeButtonY + 1; y < kHomeButtonY + 25 && y < m_frame.Height(); ++y)
-            std::copy(m_strip.row(y) + kHomeButtonX + 1, m_strip.row(y) + std::min(kHomeButtonX + 25, m_frame.Width()),
-                      m_frame.row(y) + kHomeButtonX + 1);
+        const int left = (kHomeButtonX + 1) * s;
+        const int right = std::min((kHomeButtonX + 25) * s, m_frame.Width());
+        for (int y = (kHomeButtonY + 1) * s; y < (kHomeButtonY + 25) * s && y < m_frame.Height(); ++y)
+            std::copy(m_strip.row(y) + left, m_strip.row(y) + right, m_frame.row(y) + left);
         offset = 1;
     }
-    m_icons.home(view.homeIcon).BlendOnto(m_frame, kHomeIconX + offset, kHomeIconY + offset);
+    m_icons.home(view.homeIcon).BlendOnto(m_frame, (kHomeIconX + offset) * s, (kHomeIconY + offset) * s);
 
     QPainter painter(&m_frame.image());
     painter.setFont(m_font);

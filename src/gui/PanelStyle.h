@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QPointF>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -37,6 +38,14 @@ QFont panelFont();
 // maxWidth pixels: a time must never run into the "/" or out of its box.
 QFont panelTimeFont(int maxWidth);
 inline constexpr uint32_t kPanelTextToolkitColour = 16760960; // 0xFFC080
+
+// Device pixels the panels draw per logical pixel on a screen of the given
+// ratio: whole numbers, so that every line stays on the pixel grid; a screen
+// at 1.5 gets the drawing at 2, which the window system scales down.
+inline int panelScale(qreal devicePixelRatio)
+{
+    return std::max(1, int(std::ceil(devicePixelRatio - 0.01)));
+}
 
 // The panel pixel under a pointer position (fractional on scaled screens).
 inline QPoint panelPixel(const QPointF &position)

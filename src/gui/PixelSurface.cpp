@@ -106,7 +106,9 @@ void TFDIB::BlendOnto(TFDIB &dest, int x, int y) const
 QImage TFDIB::opaqueImage() const
 {
     // The same words read as RGB32 ignore the top byte.
-    return QImage(m_image.constBits(), Width(), Height(), int(m_image.bytesPerLine()), QImage::Format_RGB32);
+    QImage image(m_image.constBits(), Width(), Height(), int(m_image.bytesPerLine()), QImage::Format_RGB32);
+    image.setDevicePixelRatio(m_image.devicePixelRatio());
+    return image;
 }
 
 void TFDIB::drawOn(QPainter &painter, int x, int y) const { painter.drawImage(x, y, opaqueImage()); }

@@ -30,6 +30,12 @@ public:
     uint32_t pixel(int x, int y) const { return row(y)[x]; }
     void setPixel(int x, int y, uint32_t p) { row(y)[x] = p; }
 
+    // Device pixels per logical pixel (2 on a HiDPI screen): painters opened on
+    // the surface and windows showing it work in logical pixels; the pixel
+    // primitives always take device pixels.
+    void setScale(int scale) { m_image.setDevicePixelRatio(scale); }
+    int scale() const { return int(m_image.devicePixelRatio()); }
+
     // The font text primitives draw with; the toolkit's default to begin with.
     QFont &font() { return m_font; }
 
