@@ -10,16 +10,20 @@
 # playing: the main process's peak RSS, the browser helpers' PSS. Then the
 # start of sound (bench/first_audio.py: audio goes to a named pipe through a
 # clocked sink, so it arrives when a sound card would get it): from exec, with
-# a saved playlist on the command line, against gst-launch-1.0 playbin; from
+# a saved playlist on the command line, with and without the web view, against
+# gst-launch-1.0 playbin (medians of 9 rounds of the three in turn); from
 # an MPRIS OpenUri to the running program; the tracks of 3-second WAVs heard
 # in 300 s against mpv; and the peak memory while playing without the web
 # view, against gst-launch-1.0 playbin.
+# `program_cost.sh BUILD first-sound` measures only the window and the first sound.
 set -euo pipefail
 # MPRIS needs a session bus of our own.
 if [ -z "${KALVUNO_BENCH_BUS:-}" ]; then
   KALVUNO_BENCH_BUS=1 exec dbus-run-session -- "$0" "$@"
 fi
 build="$(cd "${1:-build}" && pwd)"
+# "first-sound" as the second argument: only the window and first-sound measures.
+part="${2:-all}"
 bench="$(cd "$(dirname "$0")" && pwd)"
 dir=$(mktemp -d)
 export DISPLAY=:77 KALVUNO_HOME="$dir/profile" HOME="$dir" KALVUNO_AUDIO_SINK="fakesink sync=true"
@@ -83,43 +87,45 @@ done
 awk -v w=${total[with]} -v o=${total[without]} 'BEGIN {
   printf "window shown: %.0f ms with the web view, %.0f ms without, ratio %.2fx\n", w / 5, o / 5, (o > 0 ? w / o : 0) }'
 
-"$build/kalvuno" >/dev/null 2>&1 &
-pid=$!
-sleep 8
-a=$(all_ticks $pid); sleep 60; b=$(all_ticks $pid)
-awk -v t=$((b - a)) -v hz=$hz 'BEGIN {
-  printf "idle, top page shown: %.2f s of CPU in 60 s (%.2f %% of one core), program and browser helpers\n", t / hz, 100 * t / hz / 60 }'
-kill $pid; wait $pid 2>/dev/null || true
+if [ "$part" != first-sound ]; then
+  "$build/kalvuno" >/dev/null 2>&1 &
+  pid=$!
+  sleep 8
+  a=$(all_ticks $pid); sleep 60; b=$(all_ticks $pid)
+  awk -v t=$((b - a)) -v hz=$hz 'BEGIN {
+    printf "idle, top page shown: %.2f s of CPU in 60 s (%.2f %% of one core), program and browser helpers\n", t / hz, 100 * t / hz / 60 }'
+  kill $pid; wait $pid 2>/dev/null || true
 
-# Playing the same MP3 side by side over the same 55 s, so that the machine's
-# drift cannot favour one of them: the program with the web view, the program
-# without it (a profile of its own, so that the two run beside each other),
-# and gst-launch-1.0 playbin.
-mkdir -p "$dir/profile-nob"
-cp "$KALVUNO_HOME/Kalvuno.ini" "$dir/profile-nob/"
-"$build/kalvuno" "$dir/one.pl" >/dev/null 2>&1 &
-pid=$!
-KALVUNO_HOME="$dir/profile-nob" KALVUNO_NO_BROWSER=1 "$build/kalvuno" "$dir/one.pl" >/dev/null 2>&1 &
-nob=$!
-"$build/kalvuno_bench_loop_floor" "file://$dir/song.mp3" >/dev/null 2>&1 &
-floor=$!
-gst-launch-1.0 -q playbin uri="file://$dir/song.mp3" audio-sink="fakesink sync=true" video-sink=fakesink &
-gpid=$!
-sleep 5
-a=$(all_ticks $pid); n1=$(ticks $nob); f1=$(ticks $floor); c=$(ticks $gpid)
-sleep 55
-b=$(all_ticks $pid); n2=$(ticks $nob); f2=$(ticks $floor); d=$(ticks $gpid)
-peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
-pss=0
-for h in $(helpers $pid); do
-  pss=$((pss + $(awk '/^Pss:/ {print $2}' "/proc/$h/smaps_rollup" 2>/dev/null || echo 0)))
-done
-echo "memory while playing, top page shown: program peak RSS $((peak / 1024)) MiB, browser helpers $((pss / 1024)) MiB PSS ($(helpers $pid | wc -l) processes)"
-kill $pid $nob $floor $gpid; wait $pid $nob $floor $gpid 2>/dev/null || true
-awk -v p=$((b - a)) -v n=$((n2 - n1)) -v f=$((f2 - f1)) -v g=$((d - c)) -v hz=$hz 'BEGIN {
-  printf "playing 55 s side by side: program with the web view (and its helpers) %.2f s CPU, ratio %.2fx;", p / hz, (g > 0 ? p / g : 0)
-  printf " without the web view %.2f s, ratio %.2fx; a bare window on two 50 ms loops %.2f s, ratio %.2fx;", n / hz, (g > 0 ? n / g : 0), f / hz, (g > 0 ? f / g : 0)
-  printf " gst-launch playbin %.2f s\n", g / hz }'
+  # Playing the same MP3 side by side over the same 55 s, so that the machine's
+  # drift cannot favour one of them: the program with the web view, the program
+  # without it (a profile of its own, so that the two run beside each other),
+  # and gst-launch-1.0 playbin.
+  mkdir -p "$dir/profile-nob"
+  cp "$KALVUNO_HOME/Kalvuno.ini" "$dir/profile-nob/"
+  "$build/kalvuno" "$dir/one.pl" >/dev/null 2>&1 &
+  pid=$!
+  KALVUNO_HOME="$dir/profile-nob" KALVUNO_NO_BROWSER=1 "$build/kalvuno" "$dir/one.pl" >/dev/null 2>&1 &
+  nob=$!
+  "$build/kalvuno_bench_loop_floor" "file://$dir/song.mp3" >/dev/null 2>&1 &
+  floor=$!
+  gst-launch-1.0 -q playbin uri="file://$dir/song.mp3" audio-sink="fakesink sync=true" video-sink=fakesink &
+  gpid=$!
+  sleep 5
+  a=$(all_ticks $pid); n1=$(ticks $nob); f1=$(ticks $floor); c=$(ticks $gpid)
+  sleep 55
+  b=$(all_ticks $pid); n2=$(ticks $nob); f2=$(ticks $floor); d=$(ticks $gpid)
+  peak=$(awk '/VmHWM/ {print $2}' "/proc/$pid/status")
+  pss=0
+  for h in $(helpers $pid); do
+    pss=$((pss + $(awk '/^Pss:/ {print $2}' "/proc/$h/smaps_rollup" 2>/dev/null || echo 0)))
+  done
+  echo "memory while playing, top page shown: program peak RSS $((peak / 1024)) MiB, browser helpers $((pss / 1024)) MiB PSS ($(helpers $pid | wc -l) processes)"
+  kill $pid $nob $floor $gpid; wait $pid $nob $floor $gpid 2>/dev/null || true
+  awk -v p=$((b - a)) -v n=$((n2 - n1)) -v f=$((f2 - f1)) -v g=$((d - c)) -v hz=$hz 'BEGIN {
+    printf "playing 55 s side by side: program with the web view (and its helpers) %.2f s CPU, ratio %.2fx;", p / hz, (g > 0 ? p / g : 0)
+    printf " without the web view %.2f s, ratio %.2fx; a bare window on two 50 ms loops %.2f s, ratio %.2fx;", n / hz, (g > 0 ? n / g : 0), f / hz, (g > 0 ? f / g : 0)
+    printf " gst-launch playbin %.2f s\n", g / hz }'
+fi
 
 # --- The start of sound ---------------------------------------------------
 mkfifo "$dir/fifo"
@@ -128,17 +134,24 @@ gst-launch-1.0 -q audiotestsrc num-buffers=430 volume=0.5 ! audio/x-raw,rate=441
   lamemp3enc ! filesink location="$dir/tone.mp3"
 printf '[%s]\r\nTitle=Tone\r\nMP3=%s\r\n' "$dir/tone.mp3" "$dir/tone.mp3" > "$dir/tone.pl"
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2)}'; }
-: > "$dir/exec.program"; : > "$dir/exec.playbin"
-for run in 1 2 3 4 5 6 7; do
-  rm -f "$KALVUNO_HOME/Current.ini"
-  KALVUNO_NO_BROWSER=1 KALVUNO_AUDIO_SINK="$fifo_sink" \
-    /usr/bin/python3 "$bench/first_audio.py" exec "$dir/fifo" -- "$build/kalvuno" "$dir/tone.pl" >> "$dir/exec.program"
+# Nine rounds, each launching the program with the web view, without it, and
+# gst-launch-1.0 playbin in turn, so that all three see the same machine.
+: > "$dir/exec.with"; : > "$dir/exec.without"; : > "$dir/exec.playbin"
+for run in 1 2 3 4 5 6 7 8 9; do
+  for kind in with without; do
+    rm -f "$KALVUNO_HOME/Current.ini"
+    if [ "$kind" = with ]; then no_browser=0; else no_browser=1; fi
+    KALVUNO_NO_BROWSER=$no_browser KALVUNO_AUDIO_SINK="$fifo_sink" \
+      /usr/bin/python3 "$bench/first_audio.py" exec "$dir/fifo" -- "$build/kalvuno" "$dir/tone.pl" >> "$dir/exec.$kind"
+  done
   /usr/bin/python3 "$bench/first_audio.py" exec "$dir/fifo" -- gst-launch-1.0 -q playbin uri="file://$dir/tone.mp3" \
     audio-sink="$fifo_sink" video-sink=fakesink >> "$dir/exec.playbin"
 done
-p=$(median < "$dir/exec.program"); g=$(median < "$dir/exec.playbin")
-awk -v p="$p" -v g="$g" 'BEGIN {
-  printf "first sound from exec (median of 7): program %.3f s, gst-launch playbin %.3f s, ratio %.2fx\n", p, g, p / g }'
+w=$(median < "$dir/exec.with"); n=$(median < "$dir/exec.without"); g=$(median < "$dir/exec.playbin")
+awk -v w="$w" -v n="$n" -v g="$g" 'BEGIN {
+  printf "first sound from exec (medians of 9): program with the web view %.3f s, ratio %.2fx;", w, w / g
+  printf " without it %.3f s, ratio %.2fx; gst-launch playbin %.3f s\n", n, n / g, g }'
+if [ "$part" = first-sound ]; then exit 0; fi
 
 # From a call to the running program: it plays the tone from a fresh launch, then gets OpenUri for it again.
 KALVUNO_NO_BROWSER=1 KALVUNO_AUDIO_SINK="$fifo_sink" "$build/kalvuno" >/dev/null 2>&1 &

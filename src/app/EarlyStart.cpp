@@ -112,6 +112,8 @@ std::shared_ptr<TPlay> EarlyStart::takeFor(const QString &location, std::functio
     return std::exchange(m_player, nullptr);
 }
 
+bool EarlyStart::opening() const { return m_player && m_player->opening(); }
+
 void EarlyStart::drop()
 {
     if (m_player)

@@ -59,6 +59,8 @@ public:
     // Ends the early player unless it was taken.
     void drop();
     bool pending() const { return m_player != nullptr; }
+    // The early player, not yet taken, is still opening its song.
+    bool opening() const;
 
 private:
     QString m_location;

@@ -11,6 +11,7 @@
 #include "PageScan.h"
 #include "PlaylistPanel.h"
 #include "ProfilePaths.h"
+#include "TPlay.h"
 
 #include <QHBoxLayout>
 #include <QStatusBar>
@@ -35,14 +36,20 @@ void TFo_Kalvuno::createBrowser()
 {
     if (WB_Browser || m_closing)
         return;
-    // Starting the engine takes a moment: the window paints first. A window
-    // that stays hidden (started minimised) gets its browser after a while.
-    if (!(windowHandle() && windowHandle()->isExposed()) && ++m_browserWaits < kBrowserWaitsMax) {
+    // Starting the engine takes a moment: the window paints first. Loading
+    // it holds the dynamic loader's lock, which a song still opening needs
+    // for its plug-ins: that song sounds first (see main()). A window that
+    // stays hidden (started minimised), or a song that takes long, gets the
+    // browser after a while all the same.
+    const bool exposed = windowHandle() && windowHandle()->isExposed();
+    const auto player = m_playback.player();
+    const bool songOpening = m_early.opening() || (player && player->opening());
+    if ((!exposed || songOpening) && ++m_browserWaits < kBrowserWaitsMax) {
         QTimer::singleShot(20, this, &TFo_Kalvuno::createBrowser);
         return;
     }
     BrowserModule &module = m_browserModule ? *m_browserModule : BrowserModule::shared();
-    const BrowserModuleEntry *entry = module.load();
+    const BrowserModuleEntry *entry = module.loadPrepared();
     if (!entry) {
         // The rest of the program works as it does without the web view;
         // the user is told once why the pane stays empty.

@@ -82,11 +82,24 @@ int main(int argc, char *argv[])
     const GstreamerStart gstreamer;
     // A playlist named on the command line starts sounding while the window is built.
     EarlyStart early = startEarly(argc, argv);
-    // The web engine's settings must be in place before the application
-    // exists. Its module, and the web engine with it, is loaded here or
-    // never; without it the window says so.
-    if (const BrowserModuleEntry *browser = withBrowser ? BrowserModule::shared().load() : nullptr)
-        browser->prepareWebEngine();
+    // When the browser module is loaded decides how soon the first song
+    // sounds. Loading it maps the web engine's libraries (150 MB of them) and
+    // runs their constructors, all under the dynamic loader's lock; GStreamer's
+    // thread, meanwhile opening its registry and then each plug-in the first
+    // song needs with dlopen, waits for that lock. Loaded here, beside the
+    // early start, it held the first sound back until the engine was in. So
+    // the window loads it when it makes the web view: once it has painted,
+    // and not while the song it plays is still opening (see
+    // TFo_Kalvuno::createBrowser). The engine draws through an OpenGL context
+    // shared with the application's, which the application object makes
+    // when asked to before it exists (even where no OpenGL is to be had, the
+    // engine looks for it). Only a web view composed with OpenGL needs the
+    // engine itself in before then; it is loaded here, at that cost.
+    if (withBrowser) {
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        if (webViewComposesWithOpenGl())
+            BrowserModule::shared().loadPrepared();
+    }
     QApplication app(argc, argv);
     // No display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("kalvuno"));

@@ -53,6 +53,16 @@ const BrowserModuleEntry *BrowserModule::load()
     return m_entry;
 }
 
+const BrowserModuleEntry *BrowserModule::loadPrepared()
+{
+    const BrowserModuleEntry *entry = load();
+    if (entry && !m_prepared) {
+        m_prepared = true;
+        entry->prepareWebEngine();
+    }
+    return entry;
+}
+
 const BrowserModuleEntry *BrowserModule::find()
 {
     QString candidate;

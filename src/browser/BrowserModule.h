@@ -4,10 +4,10 @@
 
 #include <QStringList>
 
-// Finds and loads the browser module, at most once. The program loads it
-// before the application object exists, when it is going to show web pages
-// (the web engine sets itself up as its library loads); the window takes it
-// from there.
+// Finds and loads the browser module, at most once, and readies the web
+// engine for the program's use of it. The window loads it when it makes the
+// web view; only a web view composed with OpenGL needs it loaded before the
+// application object exists (see main()).
 class BrowserModule
 {
 public:
@@ -22,6 +22,9 @@ public:
     // The module's entry, or null when it cannot be had; the first call
     // decides, later ones repeat its answer. A loaded module stays loaded.
     const BrowserModuleEntry *load();
+    // load(), then the engine's settings, made once: in place before the
+    // first web view is made.
+    const BrowserModuleEntry *loadPrepared();
     // Why load() failed, for the log.
     QString error() const { return m_error; }
     // The file loaded, once load() succeeded.
@@ -34,6 +37,7 @@ private:
 
     QStringList m_folders;
     bool m_tried = false;
+    bool m_prepared = false;
     const BrowserModuleEntry *m_entry = nullptr;
     QString m_error;
     QString m_path;

@@ -53,8 +53,9 @@ struct BrowserModuleEntry
     // kBrowserModuleVersion of the module's build: a module left from another
     // build is refused rather than called through a different layout.
     int version = 0;
-    // Settings the web engine needs before the application object exists;
-    // returns whether the web view draws with OpenGL.
+    // Settings the web engine needs before its first view is made (before the
+    // application object exists, for a view drawn with OpenGL); returns
+    // whether the web view draws with OpenGL.
     bool (*prepareWebEngine)() = nullptr;
     // profileFolder ends with "/"; notFoundPage is the local page shown when
     // a navigation the program started fails.

@@ -20,6 +20,7 @@ bool prepareWebEngine()
     }
     // The web view shares OpenGL contexts with the widgets; Qt wants this set
     // before the application object is made.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    if (!QCoreApplication::instance())
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return true;
 }

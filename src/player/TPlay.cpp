@@ -144,6 +144,12 @@ bool TPlay::runNextCommand()
     return true;
 }
 
+bool TPlay::opening() const
+{
+    return State.load() == 0 && Failure.load() == kalvuno::OpenFailure::None && Position.load() < 1.0
+        && !m_terminated.load();
+}
+
 TPlay::Shown TPlay::shown() const { return {State.load(), Seeked.load(), Position.load() >= 1.0}; }
 
 void TPlay::waitForNextPass()

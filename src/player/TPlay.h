@@ -76,6 +76,10 @@ public:
     // Why the medium could not be opened (None while it opens or plays).
     std::atomic<kalvuno::OpenFailure> Failure{kalvuno::OpenFailure::None};
 
+    // On its way to its first sound: not yet playing, and neither failed,
+    // at its end nor told to end.
+    bool opening() const;
+
     // Sizes the video (see VideoSurface); either thread may call it.
     virtual void ApplyVideoSize(int mode);
 

@@ -13,6 +13,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -477,13 +479,12 @@ TEST(BrowserServiceTopPage, ItsLinksPlayOneByOneOrAllTogether)
 
 int main(int argc, char **argv)
 {
-    // As the program does: the module, and the web engine with it, before the application.
-    const BrowserModuleEntry *module = BrowserModule::shared().load();
-    if (!module) {
-        fprintf(stderr, "%s\n", qPrintable(BrowserModule::shared().error()));
+    // As the program does: the window loads the module, and the web engine
+    // with it, when it makes the web view.
+    if (!QFileInfo::exists(QDir(BrowserModule::defaultFolders().first()).filePath(BrowserModule::fileName()))) {
+        fprintf(stderr, "no %s beside the tests\n", qPrintable(BrowserModule::fileName()));
         return 1;
     }
-    module->prepareWebEngine();
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
