@@ -30,8 +30,13 @@ export DISPLAY=:77 KALVUNO_HOME="$dir/profile" HOME="$dir" KALVUNO_AUDIO_SINK="f
 Xvfb :77 -screen 0 1280x1024x24 >/dev/null 2>&1 &
 xvfb=$!
 service=""
-trap 'kill $xvfb $service 2>/dev/null; rm -rf "$dir"' EXIT
-sleep 1
+trap 'kill $xvfb $service 2>/dev/null; wait $xvfb 2>/dev/null; rm -rf "$dir"' EXIT
+# Our own X server, answering before anything is measured.
+for _ in $(seq 100); do
+  kill -0 $xvfb 2>/dev/null || { echo "Xvfb could not start on :77 (is another server there?)" >&2; exit 1; }
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 # The bundled service on a free port; its first start makes the demo catalog.
 XDG_DATA_HOME="$dir/service" "$build/kalvuno-service" --port 0 >"$dir/service.log" 2>&1 &
@@ -55,20 +60,33 @@ all_ticks() { local t=0 p; for p in $1 $(helpers "$1"); do t=$((t + $(ticks "$p"
 hz=$(getconf CLK_TCK)
 
 # Warm start: launch to mapped window, after a first cold one, with and
-# without the web view in turn so that both see the same machine.
-declare -A total=([with]=0 [without]=0)
+# without the web view, and with it and a song named on the command line (the
+# window then waits for the song to start), in turn so that all see the same
+# machine.
+declare -A total=([with]=0 [without]=0 [song]=0)
 for run in cold 1 2 3 4 5; do
-  for kind in with without; do
+  for kind in with without song; do
+    rm -f "$KALVUNO_HOME/Current.ini"
     start=$(date +%s%N)
-    if [ "$kind" = with ]; then "$build/kalvuno" >/dev/null 2>&1 & else KALVUNO_NO_BROWSER=1 "$build/kalvuno" >/dev/null 2>&1 & fi
+    case $kind in
+      with) "$build/kalvuno" >/dev/null 2>"$dir/program.log" & ;;
+      without) KALVUNO_NO_BROWSER=1 "$build/kalvuno" >/dev/null 2>"$dir/program.log" & ;;
+      song) "$build/kalvuno" "$dir/one.pl" >/dev/null 2>"$dir/program.log" & ;;
+    esac
     pid=$!
-    # The main window is the "Kalvuno" window of its design size.
+    # The main window is the program's window of its design size.
     # A program that ended, or shows no window within 60 s, ends the benchmark.
-    until id=$(xwininfo -root -children 2>/dev/null | awk '/"Kalvuno".* 786x583/ {print $1; exit}') && [ -n "$id" ] &&
-          xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; do
-      if ! kill -0 $pid 2>/dev/null || [ $(( $(date +%s%N) - start )) -gt 60000000000 ]; then
+    until id=$(xwininfo -root -children 2>/dev/null | awk '/"[^"]*Kalvuno[^"]*".* 786x583/ {print $1; exit}') &&
+          [ -n "$id" ] && xwininfo -id "$id" 2>/dev/null | grep -q 'IsViewable'; do
+      if ! kill -0 $pid 2>/dev/null; then
+        status=0; wait $pid || status=$?
+        echo "no window from the program ($kind): it ended with status $status" >&2
+        cat "$dir/program.log" >&2
+        exit 1
+      fi
+      if [ $(( $(date +%s%N) - start )) -gt 60000000000 ]; then
         kill $pid 2>/dev/null || true
-        echo "no window from the program ($kind the web view)" >&2
+        echo "no window from the program ($kind) within 60 s" >&2
         exit 1
       fi
       sleep 0.005
@@ -76,7 +94,7 @@ for run in cold 1 2 3 4 5; do
     end=$(date +%s%N)
     ms=$(( (end - start) / 1000000 ))
     if [ "$run" != cold ]; then
-      echo "window shown after $ms ms ($kind the web view)"
+      echo "window shown after $ms ms ($kind)"
       total[$kind]=$((total[$kind] + ms))
     fi
     # Let the browser start before it is stopped, as a user's session would.
@@ -84,8 +102,9 @@ for run in cold 1 2 3 4 5; do
     kill $pid; wait $pid 2>/dev/null || true
   done
 done
-awk -v w=${total[with]} -v o=${total[without]} 'BEGIN {
-  printf "window shown: %.0f ms with the web view, %.0f ms without, ratio %.2fx\n", w / 5, o / 5, (o > 0 ? w / o : 0) }'
+awk -v w=${total[with]} -v o=${total[without]} -v s=${total[song]} 'BEGIN {
+  printf "window shown: %.0f ms with the web view, %.0f ms without, ratio %.2fx; with the web view and a song %.0f ms\n",
+    w / 5, o / 5, (o > 0 ? w / o : 0), s / 5 }'
 
 if [ "$part" != first-sound ]; then
   "$build/kalvuno" >/dev/null 2>&1 &

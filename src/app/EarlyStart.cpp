@@ -63,6 +63,13 @@ void ChangeRelay::ring()
     std::lock_guard<std::mutex> lock(m_lock);
     if (m_to)
         m_to();
+    m_rung.notify_all();
+}
+
+bool ChangeRelay::waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_rung.wait_for(lock, limit, done);
 }
 
 void ChangeRelay::attach(std::function<void()> to)
@@ -113,6 +120,12 @@ std::shared_ptr<TPlay> EarlyStart::takeFor(const QString &location, std::functio
 }
 
 bool EarlyStart::opening() const { return m_player && m_player->opening(); }
+
+void EarlyStart::waitWhileOpening(std::chrono::milliseconds limit) const
+{
+    if (m_relay)
+        m_relay->waitUntil([this] { return !opening(); }, limit);
+}
 
 void EarlyStart::drop()
 {

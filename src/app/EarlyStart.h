@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -25,15 +27,19 @@ QString playLocation(const QString &mp3, const QString &copy, const QString &dow
 // audio file. Otherwise empty.
 QString predictedFirstSong(const QStringList &arguments, const AppPaths &paths, const QString &instanceFolder);
 
-// Passes a player's change notices on to whoever is attached; none before that.
+// Passes a player's change notices on to whoever is attached; none before
+// that. Whoever waits for a change is woken by each.
 class ChangeRelay
 {
 public:
     void ring();
     void attach(std::function<void()> to);
+    // Waits until `done` holds, looking again at each notice; at most `limit`.
+    bool waitUntil(const std::function<bool()> &done, std::chrono::milliseconds limit);
 
 private:
     std::mutex m_lock;
+    std::condition_variable m_rung;
     std::function<void()> m_to;
 };
 
@@ -61,6 +67,8 @@ public:
     bool pending() const { return m_player != nullptr; }
     // The early player, not yet taken, is still opening its song.
     bool opening() const;
+    // Returns once the early player, if any, plays, failed or ended; at most `limit`.
+    void waitWhileOpening(std::chrono::milliseconds limit) const;
 
 private:
     QString m_location;

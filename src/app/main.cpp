@@ -15,6 +15,7 @@
 #include "VideoWindow.h"
 
 #include <QApplication>
+#include <chrono>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -26,6 +27,8 @@ namespace {
 
 // How long a new launch waits for the running instance to go.
 constexpr int kCloseWaitMs = 30000;
+// The longest the window waits for the song named on the command line to play.
+constexpr std::chrono::milliseconds kEarlySoundWaitMs{80};
 
 // Diagnostics, Qt's own included, reach stderr only when asked for.
 void quietMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
@@ -80,8 +83,19 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
 
     const GstreamerStart gstreamer;
-    // A playlist named on the command line starts sounding while the window is built.
+    // A playlist named on the command line starts sounding before the window
+    // is built. Its player's thread reads GStreamer's registry and maps each
+    // plug-in the song needs; the application object, made meanwhile, maps the
+    // display's platform plug-in and its libraries and reads the font cache.
+    // Every library mapped takes the dynamic loader's lock, and every mapping
+    // the process's address-space lock, which page faults on the other thread
+    // wait for: side by side the two take about as long as one after the
+    // other, and the song sounds only when both are done. So the window waits
+    // for the song to play, but never longer than kEarlySoundWaitMs: the song
+    // sounds tens of milliseconds sooner, and the window shows no later than
+    // it did when the browser module was loaded here (see below).
     EarlyStart early = startEarly(argc, argv);
+    early.waitWhileOpening(kEarlySoundWaitMs);
     // When the browser module is loaded decides how soon the first song
     // sounds. Loading it maps the web engine's libraries (150 MB of them) and
     // runs their constructors, all under the dynamic loader's lock; GStreamer's

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace kalvuno;
 
@@ -131,4 +132,38 @@ TEST(EarlyStart, PlayerIsTakenOnlyForItsOwnSong)
         EarlyStart dropped(QStringLiteral("/a.mp3"), unwanted, std::make_shared<ChangeRelay>());
     }
     EXPECT_TRUE(unwanted->terminated());
+}
+
+// The window waits for the early song to play before it builds itself, but
+// for a song that fails or takes long only as long as it said.
+TEST(EarlyStart, WaitForTheSongEndsWhenItPlaysFailsOrTheTimeIsUp)
+{
+    using namespace std::chrono;
+    const auto waited = [](const EarlyStart &early, milliseconds limit) {
+        const auto start = steady_clock::now();
+        early.waitWhileOpening(limit);
+        return duration_cast<milliseconds>(steady_clock::now() - start);
+    };
+    EXPECT_LT(waited(EarlyStart(), seconds(10)), seconds(5)) << "no early song: nothing to wait for";
+
+    auto relay = std::make_shared<ChangeRelay>();
+    auto player = std::make_shared<SilentPlayer>(QStringLiteral("/a.mp3"));
+    EarlyStart early(QStringLiteral("/a.mp3"), player, relay);
+    EXPECT_TRUE(early.opening());
+    EXPECT_GE(waited(early, milliseconds(60)), milliseconds(60)) << "a song still opening is waited for";
+
+    std::thread playing([&] {
+        std::this_thread::sleep_for(milliseconds(30));
+        player->State = 1;
+        relay->ring();
+    });
+    EXPECT_LT(waited(early, seconds(30)), seconds(20)) << "the song plays: the wait ends";
+    playing.join();
+    EXPECT_FALSE(early.opening());
+
+    auto failing = std::make_shared<SilentPlayer>(QStringLiteral("/b.mp3"));
+    failing->Failure = OpenFailure::Unplayable;
+    EarlyStart failed(QStringLiteral("/b.mp3"), failing, std::make_shared<ChangeRelay>());
+    EXPECT_FALSE(failed.opening());
+    EXPECT_LT(waited(failed, seconds(30)), seconds(20));
 }
