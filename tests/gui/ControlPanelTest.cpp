@@ -1,4 +1,5 @@
 #include "ControlPanel.h"
+#include "DarkPalette.h"
 #include "FakeControlHost.h"
 #include "PanelOutput.h"
 #include "QtPrinters.h"
@@ -16,24 +17,6 @@ using namespace kalvuno;
 namespace {
 
 constexpr int64_t kThreeMinutes = 1800000000; // 100 ns units
-
-// A dark desktop: button face 0x404040, light button text. The background's
-// grain then stays within 60..79 per channel, whatever the noise, so that the
-// pixels worked out below do not depend on it.
-struct DarkPalette
-{
-    QPalette saved = QApplication::palette();
-    DarkPalette()
-    {
-        QPalette dark = saved;
-        dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
-        dark.setColor(QPalette::Light, QColor(0x90, 0xA0, 0xB0));
-        dark.setColor(QPalette::Dark, QColor(0x10, 0x20, 0x30));
-        dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
-        QApplication::setPalette(dark);
-    }
-    ~DarkPalette() { QApplication::setPalette(saved); }
-};
 
 // Sent straight to the widget: QTest's moves are dropped when the pointer is
 // already where an earlier test left it.

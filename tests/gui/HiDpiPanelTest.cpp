@@ -2,6 +2,7 @@
 // factor 2 (see the main below), so that the widgets see a device pixel
 // ratio of 2 as on a HiDPI desktop.
 #include "ControlPanel.h"
+#include "DarkPalette.h"
 #include "FakeControlHost.h"
 #include "InformationPanel.h"
 #include "PanelOutput.h"
@@ -19,23 +20,6 @@ using namespace kalvuno;
 namespace {
 
 constexpr int64_t kThreeMinutes = 1800000000; // 100 ns units
-
-// A dark face keeps the grain of the background faint, so that what differs
-// between the two resolutions is the drawing, not the noise.
-struct DarkPalette
-{
-    QPalette saved = QApplication::palette();
-    DarkPalette()
-    {
-        QPalette dark = saved;
-        dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
-        dark.setColor(QPalette::Light, QColor(0x90, 0xA0, 0xB0));
-        dark.setColor(QPalette::Dark, QColor(0x10, 0x20, 0x30));
-        dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
-        QApplication::setPalette(dark);
-    }
-    ~DarkPalette() { QApplication::setPalette(saved); }
-};
 
 QImage shown(QWidget &panel)
 {
@@ -104,6 +88,7 @@ struct PanelCase
 
 TEST(HiDpiPanels, DrawnAtTwiceThePixelsAsTheSameDrawing)
 {
+    // Faint grain: what differs between the two resolutions is the drawing, not the noise.
     const DarkPalette dark;
     const PanelColours colours = PanelColours::fromPalette(QApplication::palette());
 

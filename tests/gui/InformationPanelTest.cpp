@@ -1,5 +1,6 @@
 #include "AddressSubstitution.h"
 #include "CutOneAtATime.h"
+#include "DarkPalette.h"
 #include "InformationPanel.h"
 #include "PanelOutput.h"
 #include "QtPrinters.h"
@@ -74,20 +75,6 @@ TEST_F(InformationPanelTest, Looks)
     QTest::mousePress(&panel, Qt::LeftButton, Qt::NoModifier, QPoint(163, 17));
     keepImage(frame(), QStringLiteral("information-home-pressed"));
 }
-
-// A dark desktop keeps the background's grain below the colours checked.
-struct DarkPalette
-{
-    QPalette saved = QApplication::palette();
-    DarkPalette()
-    {
-        QPalette dark = saved;
-        dark.setColor(QPalette::Button, QColor(0x40, 0x40, 0x40));
-        dark.setColor(QPalette::ButtonText, QColor(0xE0, 0xE0, 0xE0));
-        QApplication::setPalette(dark);
-    }
-    ~DarkPalette() { QApplication::setPalette(saved); }
-};
 
 TEST_F(InformationPanelTest, RankChartPixels)
 {
