@@ -92,8 +92,9 @@ int main(int argc, char *argv[])
     // wait for: side by side the two take about as long as one after the
     // other, and the song sounds only when both are done. So the window waits
     // for the song to play, but never longer than kEarlySoundWaitMs: the song
-    // sounds tens of milliseconds sooner, and the window shows no later than
-    // it did when the browser module was loaded here (see below).
+    // sounds tens of milliseconds sooner. With the web view the window still
+    // shows sooner than when the browser module was loaded here (see below);
+    // without it, at most that long later.
     EarlyStart early = startEarly(argc, argv);
     early.waitWhileOpening(kEarlySoundWaitMs);
     // When the browser module is loaded decides how soon the first song
