@@ -199,7 +199,7 @@ Reply LibraryService::playCount(std::string_view body, PlayCountGuard *guard, co
     // A report that is not counted is answered as one that is: the listener
     // did nothing wrong (another behind the same address played the song
     // too), and a client that retried a refusal would only send it again.
-    if (guard && guard->admit(client, *songId, token) != PlayCountGuard::Verdict::Count)
+    if (guard && guard->admit(client, *songId, body) != PlayCountGuard::Verdict::Count)
         return {200, "OK\r\n"};
     // A play the store did not keep (refused, or the store was away and the
     // answer is a 503) is forgotten, so the same report counts when sent again.
@@ -208,11 +208,11 @@ Reply LibraryService::playCount(std::string_view body, PlayCountGuard *guard, co
         stored = m_store.addPlay(*songId, weekOfDay(today()));
     } catch (...) {
         if (guard)
-            guard->withdraw(client, *songId, token);
+            guard->withdraw(client, *songId, body);
         throw;
     }
     if (guard && stored != LibraryStore::Outcome::Done)
-        guard->withdraw(client, *songId, token);
+        guard->withdraw(client, *songId, body);
     switch (stored) {
     case LibraryStore::Outcome::Done:
         return {200, "OK\r\n"};

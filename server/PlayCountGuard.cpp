@@ -1,6 +1,7 @@
 #include "PlayCountGuard.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace kalvuno::server {
 
@@ -37,10 +38,17 @@ PlayCountGuard::PlayCountGuard(Rules rules, Clock nowMs)
 {
 }
 
-PlayCountGuard::Token PlayCountGuard::tokenKey(std::string_view token)
+PlayCountGuard::Token PlayCountGuard::reportKey(std::string_view report)
 {
+    const uint64_t first = std::hash<std::string_view>()(report);
+    uint64_t second = 14695981039346656037ull; // FNV-1a
+    for (const unsigned char c : report) {
+        second ^= c;
+        second *= 1099511628211ull;
+    }
     Token key {};
-    std::copy_n(token.begin(), std::min(token.size(), key.size()), key.begin());
+    std::memcpy(key.data(), &first, sizeof first);
+    std::memcpy(key.data() + sizeof first, &second, sizeof second);
     return key;
 }
 
@@ -50,27 +58,27 @@ std::string PlayCountGuard::windowKey(const std::string &client, const std::stri
 }
 
 PlayCountGuard::Verdict PlayCountGuard::admit(
-    const std::string &client, const std::string &songId, std::string_view token)
+    const std::string &client, const std::string &songId, std::string_view report)
 {
-    const Token tokenId = tokenKey(token);
+    const Token reportId = reportKey(report);
     const std::string window = windowKey(client, songId);
     std::lock_guard<std::mutex> lock(m_lock);
     const int64_t now = m_now();
     m_tokens.expire(now);
     m_windows.expire(now);
-    if (m_tokens.contains(tokenId))
+    if (m_tokens.contains(reportId))
         return Verdict::Replayed;
-    m_tokens.insert(tokenId, now + kTokenLifetimeMs);
+    m_tokens.insert(reportId, now + kTokenLifetimeMs);
     if (m_windows.contains(window))
         return Verdict::TooSoon;
     m_windows.insert(window, now + int64_t(m_rules.windowSeconds) * 1000);
     return Verdict::Count;
 }
 
-void PlayCountGuard::withdraw(const std::string &client, const std::string &songId, std::string_view token)
+void PlayCountGuard::withdraw(const std::string &client, const std::string &songId, std::string_view report)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_tokens.erase(tokenKey(token));
+    m_tokens.erase(reportKey(report));
     m_windows.erase(windowKey(client, songId));
 }
 

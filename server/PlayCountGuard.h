@@ -12,8 +12,8 @@
 namespace kalvuno::server {
 
 // Anyone can make a valid play-count report for any song, so the reports
-// that count are rationed: a request token counts once (a replay of a body
-// seen before is refused for as long as its token could still be accepted),
+// that count are rationed: a report counts once (a replay of a body seen
+// before is refused for as long as its token could still be accepted),
 // and one client address counts a song at most once per window. The service
 // knows no song's length: the window stands for the shortest song a listener
 // plays through between two reports of it. Safe to call from many threads.
@@ -43,11 +43,14 @@ public:
 
     PlayCountGuard(Rules rules, Clock nowMs);
 
-    // For a report whose token has been found valid. The token is remembered
-    // whatever the verdict; on Count the window of this client and song opens.
-    Verdict admit(const std::string &client, const std::string &songId, std::string_view token);
+    // For a report (its whole body: token and text) whose token has been
+    // found valid. The report is remembered whatever the verdict; on Count
+    // the window of this client and song opens. Reports are told apart by
+    // their whole body, not by the token alone: the token has few bits, and
+    // the texts of different listeners often give one song the same token.
+    Verdict admit(const std::string &client, const std::string &songId, std::string_view report);
     // The admitted count could not be stored: the same report may come again.
-    void withdraw(const std::string &client, const std::string &songId, std::string_view token);
+    void withdraw(const std::string &client, const std::string &songId, std::string_view report);
 
     size_t tokensRemembered() const;
     size_t windowsRemembered() const;
@@ -74,12 +77,13 @@ private:
         std::unordered_map<Key, int64_t, Hash> m_until;
         std::deque<std::pair<Key, int64_t>> m_byAge; // may hold erased keys until they expire
     };
+    // 128 bits of the report: two independent hashes of its whole body.
     using Token = std::array<char, 16>;
     struct TokenHash
     {
         size_t operator()(const Token &t) const { return std::hash<std::string_view>()({t.data(), t.size()}); }
     };
-    static Token tokenKey(std::string_view token);
+    static Token reportKey(std::string_view report);
     static std::string windowKey(const std::string &client, const std::string &songId);
 
     const Rules m_rules;

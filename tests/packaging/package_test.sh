@@ -7,8 +7,10 @@ build="$1"
 module_dir="$2"
 work=$(mktemp -d)
 service_pid=""
+pid=""
 cleanup() {
   if [ -n "$service_pid" ]; then kill "$service_pid" 2>/dev/null || true; fi
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -66,12 +68,17 @@ url=$(grep -o 'http://127.0.0.1:[0-9]*/' "$work/service.log") || { cat "$work/se
 curl -sf "${url}kalvuno/top.html" >/dev/null || fail "service answer"
 
 export KALVUNO_HOME="$work/profile" HOME="$work" KALVUNO_VERBOSE=1 QT_QPA_PLATFORM=offscreen KALVUNO_NO_BROWSER=1
+# Set up as after the first run: no settings dialog waits for a user before
+# the window (and its web view) comes.
+mkdir -p "$KALVUNO_HOME"
+printf '[General]\r\nSetup=1\r\n' >"$KALVUNO_HOME/Kalvuno.ini"
 "$root/usr/bin/kalvuno" 2>"$work/program.log" &
 pid=$!
 sleep 3
 cp "/proc/$pid/maps" "$work/program.maps"
 kill -TERM $pid
 wait $pid || true
+pid=""
 grep -q "resources from $root/usr/share/kalvuno/" "$work/program.log" || { cat "$work/program.log"; fail "resources"; }
 ! grep -q "WebEngine" "$work/program.maps" || fail "the web engine is mapped without the web view"
 
@@ -85,6 +92,7 @@ sleep 4
 grep -q "libkalvuno_browser" "/proc/$pid/maps" || { cat "$work/program.log"; fail "module not mapped"; }
 kill -TERM $pid
 wait $pid || true
+pid=""
 grep -q "browser module from $root/usr/$module_dir/libkalvuno_browser.so" "$work/program.log" ||
   { cat "$work/program.log"; fail "browser module"; }
 echo "package checked"

@@ -269,6 +269,23 @@ TEST(RequestGuards, WhatTheyRememberStaysBounded)
     EXPECT_EQ(guard.tokensRemembered(), 1u);
 }
 
+// Listeners whose texts give the song the same token (the token has few
+// bits: on some days many texts do) are counted apart; only the very same
+// report again is a replay.
+TEST(RequestGuards, ReportsWithOneTokenButOtherTextsCountApart)
+{
+    int64_t now = 0;
+    PlayCountGuard guard(PlayCountGuard::Rules(), [&now] { return now; });
+    const std::string token = "a000000112345678";
+    EXPECT_EQ(guard.admit("10.0.0.1", kSong, token + "\rfirstlistenertext"), PlayCountGuard::Verdict::Count);
+    EXPECT_EQ(guard.admit("10.0.0.2", kSong, token + "\rsecondlistenertext"), PlayCountGuard::Verdict::Count);
+    EXPECT_EQ(guard.admit("10.0.0.3", kSong, token + "\rfirstlistenertext"), PlayCountGuard::Verdict::Replayed);
+    // A withdrawn report may come again; the other stays seen.
+    guard.withdraw("10.0.0.2", kSong, token + "\rsecondlistenertext");
+    EXPECT_EQ(guard.admit("10.0.0.2", kSong, token + "\rsecondlistenertext"), PlayCountGuard::Verdict::Count);
+    EXPECT_EQ(guard.admit("10.0.0.4", kSong, token + "\rfirstlistenertext"), PlayCountGuard::Verdict::Replayed);
+}
+
 // One song, whose plays the store fails to keep while told to.
 class FlakyStore : public LibraryStore
 {
