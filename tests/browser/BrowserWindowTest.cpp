@@ -13,8 +13,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -479,13 +477,14 @@ TEST(BrowserServiceTopPage, ItsLinksPlayOneByOneOrAllTogether)
 
 int main(int argc, char **argv)
 {
-    // As the program does: the window loads the module, and the web engine
-    // with it, when it makes the web view.
-    if (!QFileInfo::exists(QDir(BrowserModule::defaultFolders().first()).filePath(BrowserModule::fileName()))) {
-        fprintf(stderr, "no %s beside the tests\n", qPrintable(BrowserModule::fileName()));
+    // As the program does: the application first; the window readies the
+    // web engine when it makes the web view. A missing module ends the run here.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    if (!BrowserModule::shared().load()) {
+        fprintf(stderr, "%s\n", qPrintable(BrowserModule::shared().error()));
         return 1;
     }
-    QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

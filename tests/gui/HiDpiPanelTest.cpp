@@ -21,6 +21,9 @@ namespace {
 
 constexpr int64_t kThreeMinutes = 1800000000; // 100 ns units
 
+const EntryInfo kEntry{QStringLiteral("山田花子"), QStringLiteral("夜の歌"), QStringLiteral("ポップス"),
+                       QStringLiteral("12"), QStringLiteral("http://example.jp/yamada"), QStringLiteral("0103FF0A02")};
+
 QImage shown(QWidget &panel)
 {
     panel.show();
@@ -104,9 +107,7 @@ TEST(HiDpiPanels, DrawnAtTwiceThePixelsAsTheSameDrawing)
     InformationPanel information;
     information.resize(181, 185);
     information.Build();
-    information.setTexts({QStringLiteral("山田花子"), QStringLiteral("夜の歌"), QStringLiteral("ポップス"),
-                          QStringLiteral("12"), QStringLiteral("http://example.jp/yamada"),
-                          QStringLiteral("0103FF0A02")});
+    information.setTexts(kEntry);
 
     ControlPanelPainter controlOnce;
     InformationPanelPainter informationOnce;
@@ -119,14 +120,11 @@ TEST(HiDpiPanels, DrawnAtTwiceThePixelsAsTheSameDrawing)
         {"information", {181, 185}, [&] { return shown(information); },
          [&] {
              informationOnce.build(181, 185, colours);
-             InformationPanelView view;
-             const QString values[] = {QStringLiteral("山田花子"), QStringLiteral("夜の歌"),
-                                       QStringLiteral("ポップス"), QStringLiteral("12")};
-             for (int i = 0; i < 4; ++i)
-                 view.values[size_t(i)] = informationOnce.fitted(values[i]);
              InformationPanelRules infoRules;
-             infoRules.setTexts({values[0], values[1], values[2], values[3],
-                                 QStringLiteral("http://example.jp/yamada"), QStringLiteral("0103FF0A02")});
+             infoRules.setTexts(kEntry);
+             InformationPanelView view;
+             for (int i = 0; i < 4; ++i)
+                 view.values[size_t(i)] = informationOnce.fitted(infoRules.value(i));
              view.homeIcon = infoRules.homeIcon();
              view.chart = infoRules.rankChart();
              return scaleOne(informationOnce.paint(view));
