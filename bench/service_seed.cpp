@@ -53,6 +53,10 @@ int main(int argc, char **argv)
         s.id = id;
         for (int k = 0; k < 3; ++k)
             s.artist += syllables[rng() % std::size(syllables)];
+        // A rare artist name (one song in a thousand), for rare one- and
+        // two-character filters that still find songs.
+        if (i % 1000 == 7)
+            s.artist += "鬼塚";
         s.title = std::string("曲") + std::to_string(i) + " " + syllables[rng() % std::size(syllables)];
         s.genre = genres[rng() % std::size(genres)];
         s.media = std::string("http://media.example.jp/") + id + exts[rng() % std::size(exts)];

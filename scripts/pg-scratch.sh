@@ -7,6 +7,9 @@
 #                                     # data kept); prints the --db URL
 #   scripts/pg-scratch.sh stop DIR    # stops it (DIR stays; remove it yourself)
 #
+# PG_SHARED_BUFFERS sets the server's shared buffers (default 128MB, enough
+# for tests; the benchmarks at a million songs give it the whole database).
+#
 # PostgreSQL refuses to run as root: started by root, the server runs as the
 # "postgres" system user. Exits with 77 when the server binaries are missing.
 set -euo pipefail
@@ -25,6 +28,7 @@ as_owner() {
   if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
 }
 dir=$(realpath -m "$dir")
+shared_buffers="${PG_SHARED_BUFFERS:-128MB}"
 case "$action" in
 start)
   mkdir -p "$dir"
@@ -44,9 +48,13 @@ start)
       || { cat "$dir/initdb.log" >&2; exit 1; }
     made=yes
   fi
-  as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-c listen_addresses='' -k $dir -c fsync=off -c max_connections=200" start >/dev/null \
-    || { cat "$dir/server.log" >&2; exit 1; }
+  # Already running (a benchmark's kept server): taken as it is.
+  if ! as_owner "$bindir/pg_ctl" -D "$dir/data" status >/dev/null 2>&1; then
+    as_owner "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+      -o "-c listen_addresses='' -k $dir -c fsync=off -c max_connections=200 -c shared_buffers=$shared_buffers" \
+      start >/dev/null \
+      || { cat "$dir/server.log" >&2; exit 1; }
+  fi
   if [ -n "$made" ]; then
     as_owner "$bindir/createdb" -h "$dir" -U kalvuno kalvuno
   fi

@@ -172,7 +172,11 @@ void PgConnection::setUp()
     // walks an index should take, so every statement runs in this process.
     // The server gives up a statement by itself when we stop waiting for it:
     // otherwise it would run on for nobody.
-    exec("SET client_min_messages = warning; SET max_parallel_workers_per_gather = 0; SET statement_timeout = "
+    // JIT compiling takes tens of milliseconds, where the statements of a
+    // search take one or two; it would set in on the estimates of the plans
+    // made once for all values of a search's statements.
+    exec("SET client_min_messages = warning; SET max_parallel_workers_per_gather = 0; SET jit = off;"
+         " SET statement_timeout = "
          + std::to_string(m_timeouts.statement.count()));
 }
 
@@ -363,11 +367,20 @@ PgPool::PgPool(const std::string &conninfo, size_t size, PgTimeouts timeouts) : 
 PgPool::Lease PgPool::take()
 {
     std::unique_lock lock(m_mutex);
-    // Every connection stuck in a statement means the database is stuck too.
-    if (!m_freed.wait_for(lock, m_timeouts.statement, [this] { return !m_free.empty(); }))
-        throw StoreUnavailable("no database connection came free within " + milliseconds(m_timeouts.statement));
-    PgConnection *conn = m_free.back();
-    m_free.pop_back();
+    PgConnection *conn = nullptr;
+    if (!m_free.empty() && m_waiters.empty()) {
+        conn = m_free.back();
+        m_free.pop_back();
+    } else {
+        Waiter me;
+        m_waiters.push_back(&me);
+        // Every connection stuck in a statement means the database is stuck too.
+        if (!me.handedOver.wait_for(lock, m_timeouts.statement, [&] { return me.conn != nullptr; })) {
+            m_waiters.erase(std::find(m_waiters.begin(), m_waiters.end(), &me));
+            throw StoreUnavailable("no database connection came free within " + milliseconds(m_timeouts.statement));
+        }
+        conn = me.conn;
+    }
     lock.unlock();
     try {
         conn->reconnectIfLost();
@@ -382,12 +395,16 @@ void PgPool::giveBack(PgConnection *conn)
 {
     const bool reachable = conn->connected();
     const std::string why = reachable ? std::string() : conn->error();
-    {
-        std::lock_guard lock(m_mutex);
+    std::lock_guard lock(m_mutex);
+    noteReachable(reachable, why);
+    if (m_waiters.empty()) {
         m_free.push_back(conn);
-        noteReachable(reachable, why);
+        return;
     }
-    m_freed.notify_one();
+    Waiter *next = m_waiters.front();
+    m_waiters.pop_front();
+    next->conn = conn;
+    next->handedOver.notify_one();
 }
 
 void PgPool::noteReachable(bool reachable, const std::string &why)

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -124,8 +125,10 @@ public:
         PgPool &m_pool;
         PgConnection *m_conn;
     };
-    // Throws StoreUnavailable when no connection frees up in time, or a lost
-    // one cannot be made again.
+    // A free connection, or the next one that frees up: requests that wait
+    // are served in the order they came, so that none waits for many others
+    // that came after it. Throws StoreUnavailable when no connection frees
+    // up in time, or a lost one cannot be made again.
     Lease take();
 
 private:
@@ -133,12 +136,19 @@ private:
     // Logs when the database goes away and when it is back, once each; under m_mutex.
     void noteReachable(bool reachable, const std::string &why);
 
+    // A request waiting for a connection; it gets one handed over.
+    struct Waiter
+    {
+        std::condition_variable handedOver;
+        PgConnection *conn = nullptr;
+    };
+
     PgTimeouts m_timeouts;
     bool m_unreachable = false;
     std::vector<std::unique_ptr<PgConnection>> m_all;
     std::vector<PgConnection *> m_free;
+    std::deque<Waiter *> m_waiters; // first come, first served
     std::mutex m_mutex;
-    std::condition_variable m_freed;
     std::string m_error;
 };
 

@@ -121,6 +121,44 @@ CREATE INDEX IF NOT EXISTS weekly_plays_order ON weekly_plays(week, plays DESC, 
 DELETE FROM ranks WHERE place > 255;
 UPDATE rank_state SET week = -1;
 )",
+    // A table of one row per character and pair took 2.6 GB at a million
+    // songs. The same codes, one array a song, in an expression index:
+    // GIN keeps each code's songs as a compressed list. A code is the field
+    // (0 artist, 1 title, 2 genre) << 42 | first character << 21 | second
+    // character (0 for a single one).
+    //
+    // catalog_state.generation moves, in the same transaction, with every
+    // change to which songs a search can find: a process that remembered the
+    // songs of a filter knows by it, in the statement that uses them, whether
+    // they are still exactly those.
+    R"(
+SET LOCAL maintenance_work_mem = '256MB';
+CREATE OR REPLACE FUNCTION song_gram_codes(a text, t text, g text) RETURNS bigint[]
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE AS $$
+SELECT coalesce(array_agg(DISTINCT k.code), '{}')
+FROM (SELECT v.f, ascii(x.ch)::bigint AS cp, lead(ascii(x.ch)::bigint) OVER (PARTITION BY v.f ORDER BY x.i) AS nx
+      FROM (VALUES (0, a), (1, t), (2, g)) AS v(f, s),
+           unnest(string_to_array(v.s, NULL)) WITH ORDINALITY AS x(ch, i)) AS p,
+     LATERAL (VALUES ((p.f::bigint << 42) | (p.cp << 21)), ((p.f::bigint << 42) | (p.cp << 21) | p.nx)) AS k(code)
+WHERE k.code IS NOT NULL
+$$;
+CREATE INDEX IF NOT EXISTS songs_grams ON songs USING gin(song_gram_codes(artist_f, title_f, genre_f));
+DROP TRIGGER IF EXISTS songs_grams ON songs;
+DROP FUNCTION IF EXISTS song_grams_add();
+DROP TABLE IF EXISTS song_grams;
+
+CREATE TABLE IF NOT EXISTS catalog_state(generation bigint NOT NULL);
+INSERT INTO catalog_state SELECT 0 WHERE NOT EXISTS (SELECT 1 FROM catalog_state);
+CREATE OR REPLACE FUNCTION catalog_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  UPDATE catalog_state SET generation = generation + 1;
+  RETURN NULL;
+END $$;
+DROP TRIGGER IF EXISTS songs_changed ON songs;
+CREATE TRIGGER songs_changed AFTER INSERT OR DELETE OR TRUNCATE
+  OR UPDATE OF kind, web, public, hidden, missing, artist, title, genre, added ON songs
+  FOR EACH STATEMENT EXECUTE FUNCTION catalog_changed();
+)",
 };
 
 } // namespace

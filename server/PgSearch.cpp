@@ -4,21 +4,12 @@
 #include "ServiceClock.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_map>
 
 namespace kalvuno::server {
 
 namespace {
-
-constexpr auto kRememberCommonness = std::chrono::seconds(10);
-constexpr size_t kRememberedGrams = 10000;
-
-// Characters of a valid UTF-8 text; 0 when it is not valid.
-size_t characters(const std::string &text)
-{
-    std::vector<uint32_t> chars;
-    return decodeUtf8(text, chars) ? chars.size() : 0;
-}
 
 // A bigint array literal: '{1,2}'.
 std::string integerArray(std::vector<int64_t>::const_iterator begin, std::vector<int64_t>::const_iterator end)
@@ -43,97 +34,114 @@ private:
     std::vector<std::optional<std::string>> m_values;
 };
 
-// What the filters make of a search.
-struct Conditions
-{
-    std::string where;  // for the orders' index walks: rare short filters read whole
-    std::string checks; // every condition checked song by song
-    // The songs of the rarest short filter when one is rare and its songs
-    // were read (random order only): every match is among them.
-    std::optional<std::vector<int64_t>> candidates;
-    bool trigrams = false;  // a filter of three or more characters, or a cut one
-    bool rare = false;      // a short filter that few songs match
-    bool failed = false;
-};
+// Songs walked along the random order to tell a common filter from a rare one.
+constexpr int kProbeSongs = 1000;
+// A filter's songs are remembered up to this many; one with more is common.
+constexpr int64_t kRememberedMatches = 50000;
 
-Conditions conditionsOf(PgConnection &db, const SearchRequest &r, const PgSearchContext &c, Params &params)
+constexpr const char *kColumns[] = {"s.artist_f", "s.title_f", "s.genre_f"};
+
+// How the filters are written: as checks on each song (for walks along an
+// order's index), or as conditions the filters' indexes serve (to read a
+// rare filter's songs whole). Both find the same songs.
+enum class Form { Checks, Indexed };
+
+// The conditions of a search; its first value ($1) is always the kind.
+std::string conditionsOf(const SearchRequest &r, Form form, Params &params)
 {
-    Conditions out;
-    std::string base = "s.kind = " + params.add(std::to_string(int(r.kind))) + "::smallint AND s.visible";
+    std::string out = "s.kind = " + params.add(std::to_string(int(r.kind))) + "::smallint AND s.visible";
     if (!r.web)
-        base += " AND NOT s.web";
+        out += " AND NOT s.web";
     else if (!r.library)
-        base += " AND s.web";
-    out.where = out.checks = base;
-    const std::pair<int, const std::string *> fields[] = {{0, &r.artist}, {1, &r.title}, {2, &r.genre}};
-    const char *const columns[] = {"s.artist_f", "s.title_f", "s.genre_f"};
-    const std::string many = std::to_string(c.manyMatches);
-    for (const auto &[field, query] : fields) {
-        if (query->empty())
+        out += " AND s.web";
+    std::string codes; // of the one- and two-character filters, for the index of song_gram_codes()
+    const std::string *queries[] = {&r.artist, &r.title, &r.genre};
+    for (int field = 0; field < 3; ++field) {
+        const std::string &query = *queries[field];
+        std::vector<uint32_t> chars;
+        if (query.empty())
             continue;
-        const size_t n = characters(*query);
-        if (n == 0) {
+        const std::string column = kColumns[field];
+        if (!decodeUtf8(query, chars)) {
             // Not valid UTF-8 (a cut character): matched byte by byte, as
             // the database refuses such a text. Only a scan can answer it.
             std::string hex = "\\x";
-            for (unsigned char b : *query) {
+            for (unsigned char b : query) {
                 hex += "0123456789abcdef"[b >> 4];
                 hex += "0123456789abcdef"[b & 15];
             }
-            const std::string bytes = std::string(" AND position(") + params.add(hex) + "::bytea in convert_to("
-                + columns[field] + ", 'UTF8')) > 0";
-            out.where += bytes;
-            out.checks += bytes;
-            out.trigrams = true;
-            continue;
-        }
-        if (n > 2) {
-            out.trigrams = true;
-            const std::string like = std::string(" AND ") + columns[field] + " LIKE "
-                + params.add("%" + likeEscape(*query) + "%");
-            out.where += like;
-            out.checks += like;
-            continue;
-        }
-        // Too short for trigrams: the table of one and two characters. A
-        // common one is best checked song by song along the order's index
-        // (the search stops after a few songs); a rare one is best read whole.
-        std::optional<bool> common = c.commonness->lookup(field, *query);
-        const std::vector<std::optional<std::string>> gramParams = {std::to_string(field), *query, many};
-        if (r.order == SearchRequest::Order::Random && common != true) {
-            PgResult seqs = db.execPrepared("SELECT seq FROM song_grams WHERE field = $1::smallint AND gram = $2"
-                                            " LIMIT $3::bigint + 1",
-                                            gramParams);
-            if (!seqs.ok()) {
-                out.failed = true;
-                return out;
-            }
-            common = seqs.rows() > c.manyMatches;
-            if (!*common && (!out.candidates || size_t(seqs.rows()) < out.candidates->size())) {
-                out.candidates.emplace();
-                for (int i = 0; i < seqs.rows(); ++i)
-                    out.candidates->push_back(seqs.integer(i, 0));
-            }
-        } else if (!common) {
-            PgResult count = db.execPrepared("SELECT count(*) > $3::bigint FROM (SELECT 1 FROM song_grams WHERE"
-                                             " field = $1::smallint AND gram = $2 LIMIT $3::bigint + 1) AS m",
-                                             gramParams);
-            if (!count.ok()) {
-                out.failed = true;
-                return out;
-            }
-            common = count.boolean(0, 0);
-        }
-        c.commonness->remember(field, *query, *common);
-        const std::string gram = "g.field = " + std::to_string(field) + " AND g.gram = " + params.add(*query);
-        // OFFSET 0 keeps it a check per song.
-        const std::string check
-            = " AND EXISTS (SELECT 1 FROM song_grams g WHERE " + gram + " AND g.seq = s.seq OFFSET 0)";
-        out.checks += check;
-        out.rare = out.rare || !*common;
-        out.where += *common ? check : " AND s.seq IN (SELECT g.seq FROM song_grams g WHERE " + gram + ")";
+            out += " AND position(" + params.add(hex) + "::bytea in convert_to(" + column + ", 'UTF8')) > 0";
+        } else if (form == Form::Checks)
+            out += " AND strpos(" + column + ", " + params.add(query) + ") > 0";
+        else if (chars.size() > 2)
+            out += " AND " + column + " LIKE " + params.add("%" + likeEscape(query) + "%");
+        else
+            codes += (codes.empty() ? "" : ",")
+                + std::to_string(int64_t(field) << 42 | int64_t(chars[0]) << 21 | (chars.size() > 1 ? chars[1] : 0));
+    }
+    if (!codes.empty())
+        out += " AND song_gram_codes(s.artist_f, s.title_f, s.genre_f) @> " + params.add("{" + codes + "}")
+            + "::bigint[]";
+    return out;
+}
+
+bool filtered(const SearchRequest &r) { return !r.artist.empty() || !r.title.empty() || !r.genre.empty(); }
+
+// Names the songs a search's filters pick, whatever its order.
+std::string filterKey(const SearchRequest &r)
+{
+    std::string key = std::to_string(int(r.kind)) + (r.library ? "l" : "") + (r.web ? "w" : "");
+    for (const std::string *q : {&r.artist, &r.title, &r.genre})
+        key += "|" + std::to_string(q->size()) + ":" + *q;
+    return key;
+}
+
+// '{1,2,3}' (or nothing, for none) as numbers.
+std::vector<int64_t> integersOf(const std::string &array)
+{
+    std::vector<int64_t> out;
+    for (const char *p = array.c_str(); *p;) {
+        char *end = nullptr;
+        const long long n = std::strtoll(p, &end, 10);
+        if (end == p)
+            ++p; // '{', ',' or '}'
+        else
+            out.push_back(n), p = end;
     }
     return out;
+}
+
+// Tells whether a filter matches many songs, with a bounded amount of work:
+// a walk of a few songs along the random order says when it clearly does;
+// otherwise its songs are read, up to a bounded number.
+std::optional<PgFilterMemory::Known> learnFilter(PgConnection &db, const SearchRequest &r, const PgSearchContext &c)
+{
+    const int64_t many = std::min(c.manyMatches, kRememberedMatches);
+    Params probe;
+    const std::string checks = conditionsOf(r, Form::Checks, probe);
+    // From the first half, so that the walk meets enough songs.
+    const std::string point = std::to_string(std::uniform_real_distribution<double>(0.0, 0.5)(threadRandom()));
+    PgResult walked = db.execPrepared("SELECT count(*), count(*) FILTER (WHERE " + checks + ") FROM (SELECT * FROM songs s"
+                                          " WHERE s.kind = $1::smallint AND s.visible AND s.rnd >= "
+                                          + probe.add(point) + "::float8 ORDER BY s.rnd LIMIT "
+                                          + std::to_string(kProbeSongs) + ") AS s",
+                                      probe.values());
+    if (!walked.ok())
+        return std::nullopt;
+    if (walked.integer(0, 0) == kProbeSongs && walked.integer(0, 1) * c.songEstimate > many * kProbeSongs)
+        return PgFilterMemory::Known{true, {}};
+    Params read;
+    const std::string indexed = conditionsOf(r, Form::Indexed, read);
+    PgResult songs = db.exec("SELECT g.generation, (SELECT array_agg(m.seq ORDER BY m.added DESC, m.web, m.seq) FROM"
+                             " (SELECT s.seq, s.added, s.web FROM songs s WHERE " + indexed + " LIMIT "
+                                 + std::to_string(many + 1) + ") AS m) FROM catalog_state g",
+                             read.values());
+    if (!songs.ok() || songs.rows() != 1)
+        return std::nullopt;
+    auto seqs = std::make_shared<std::vector<int64_t>>(integersOf(songs.text(0, 1)));
+    if (int64_t(seqs->size()) > many)
+        return PgFilterMemory::Known{true, {}};
+    return PgFilterMemory::Known{false, {songs.integer(0, 0), std::move(seqs)}};
 }
 
 std::optional<std::vector<PgSongRow>> rows(const PgResult &found, int32_t week)
@@ -146,119 +154,138 @@ std::optional<std::vector<PgSongRow>> rows(const PgResult &found, int32_t week)
     return out;
 }
 
-// A random choice among the candidates: shuffled, then read in growing
-// batches until enough of them match.
-std::optional<std::vector<PgSongRow>> drawFromCandidates(PgConnection &db, std::vector<int64_t> candidates,
-                                                         const std::string &checks, Params params, size_t max,
-                                                         int32_t week)
+// The first max of the given songs, in their order, that match the checks
+// (read in growing batches); nothing when the catalog is no longer at the
+// given generation, or a statement failed.
+std::optional<std::vector<PgSongRow>> songsInOrder(PgConnection &db, const std::vector<int64_t> &seqs,
+                                                   int64_t generation, const SearchRequest &r, size_t max,
+                                                   int32_t week)
 {
-    std::shuffle(candidates.begin(), candidates.end(), threadRandom());
+    Params params;
+    const std::string checks = conditionsOf(r, Form::Checks, params);
     const std::string weekParam = params.add(std::to_string(week));
     const std::string batchParam = params.add({});
     const std::string sql = std::string("SELECT ") + kPgSongColumns + ", " + pgRanksColumn(weekParam)
-        + " FROM songs s WHERE s.seq = ANY(" + batchParam + "::bigint[]) AND " + checks;
+        + ", g.generation FROM catalog_state g LEFT JOIN songs s ON s.seq = ANY(" + batchParam + "::bigint[]) AND "
+        + checks;
     std::vector<std::optional<std::string>> values = params.values();
     std::vector<PgSongRow> chosen;
-    size_t batch = 2 * max + 4;
-    for (size_t next = 0; chosen.size() < max && next < candidates.size(); batch *= 4) {
-        const size_t end = std::min(candidates.size(), next + batch);
-        values.back() = integerArray(candidates.begin() + ptrdiff_t(next), candidates.begin() + ptrdiff_t(end));
-        std::optional<std::vector<PgSongRow>> found = rows(db.execPrepared(sql, values), week);
-        if (!found)
+    size_t next = 0;
+    for (size_t batch = 2 * max + 4; next == 0 || (chosen.size() < max && next < seqs.size()); batch *= 4) {
+        const size_t end = std::min(seqs.size(), next + batch);
+        values.back() = integerArray(seqs.begin() + ptrdiff_t(next), seqs.begin() + ptrdiff_t(end));
+        PgResult found = db.execPrepared(sql, values);
+        if (!found.ok() || found.rows() == 0 || found.integer(0, found.columns() - 1) != generation)
             return std::nullopt;
-        // In the shuffled order, so that the first max are a fair draw.
-        std::unordered_map<int64_t, PgSongRow *> bySeq;
-        for (PgSongRow &row : *found)
-            bySeq[row.seq] = &row;
+        std::unordered_map<int64_t, PgSongRow> bySeq;
+        for (int i = 0; i < found.rows(); ++i)
+            if (!found.text(i, 0).empty()) // a row of its own when none matched
+                bySeq.emplace(found.integer(i, 0), readPgSongRow(found, i, week, found.columns() - 2));
         for (size_t i = next; i < end && chosen.size() < max; ++i)
-            if (const auto it = bySeq.find(candidates[i]); it != bySeq.end())
-                chosen.push_back(std::move(*it->second));
-        next = end;
+            if (const auto it = bySeq.find(seqs[i]); it != bySeq.end())
+                chosen.push_back(std::move(it->second));
+        next = std::max(end, size_t(1));
     }
     return chosen;
 }
 
+// A rare filter's songs from what this process remembers of them; nothing
+// when they cannot be had that way (the catalog keeps changing).
+std::optional<std::vector<PgSongRow>> fromRemembered(PgConnection &db, const SearchRequest &r, const PgSearchContext &c,
+                                                     const std::string &key, PgFilterMemory::Songs known, size_t max)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::vector<int64_t> order = *known.seqs; // newest first
+        if (r.order == SearchRequest::Order::Random)
+            std::shuffle(order.begin(), order.end(), threadRandom());
+        if (auto found = songsInOrder(db, order, known.generation, r, max, c.week))
+            return found;
+        c.memory->forget(key); // the catalog changed since: read the songs again
+        const std::optional<PgFilterMemory::Known> learnt = learnFilter(db, r, c);
+        if (!learnt || learnt->common)
+            return std::nullopt;
+        c.memory->rememberSongs(key, learnt->songs);
+        known = learnt->songs;
+    }
+    return std::nullopt;
+}
+
 } // namespace
-
-std::optional<bool> GramCommonness::lookup(int field, const std::string &gram)
-{
-    std::lock_guard lock(m_mutex);
-    const auto it = m_known.find(std::to_string(field) + gram);
-    if (it == m_known.end() || std::chrono::steady_clock::now() - it->second.second > kRememberCommonness)
-        return std::nullopt;
-    return it->second.first;
-}
-
-void GramCommonness::remember(int field, const std::string &gram, bool common)
-{
-    std::lock_guard lock(m_mutex);
-    if (m_known.size() >= kRememberedGrams)
-        m_known.clear();
-    m_known[std::to_string(field) + gram] = {common, std::chrono::steady_clock::now()};
-}
 
 std::optional<std::vector<PgSongRow>> pgSearch(PgConnection &db, const SearchRequest &r, const PgSearchContext &c)
 {
     const size_t max = size_t(std::clamp(r.max, 0, 100));
-    Params params;
-    Conditions cond = conditionsOf(db, r, c, params);
-    if (cond.failed)
-        return std::nullopt;
-    if (r.order == SearchRequest::Order::Random && cond.candidates)
-        return drawFromCandidates(db, std::move(*cond.candidates), cond.checks, params, max, c.week);
-    // Many matches: random points on the songs' random numbers, each taking
-    // the next match, are a few index look-ups. Few matches are cheaper to
-    // take all and shuffle.
-    bool sampled = r.order == SearchRequest::Order::Random && !cond.rare;
-    if (sampled && cond.trigrams) {
-        const std::string many = std::to_string(c.manyMatches);
-        PgResult count = db.exec("SELECT count(*) >= " + many + " FROM (SELECT 1 FROM songs s WHERE " + cond.where
-                                     + " LIMIT " + many + ") AS m",
-                                 params.values());
-        sampled = count.ok() && count.boolean(0, 0);
+    // Is the filter one that many songs match, or one whose songs are best read whole?
+    bool common = true;
+    const std::string key = filterKey(r);
+    if (filtered(r)) {
+        std::optional<PgFilterMemory::Known> known = c.memory->lookup(key);
+        if (!known) {
+            known = learnFilter(db, r, c);
+            if (!known)
+                return std::nullopt;
+            if (known->common)
+                c.memory->rememberCommon(key);
+            else
+                c.memory->rememberSongs(key, known->songs);
+        }
+        common = known->common;
+        if (!common && r.order != SearchRequest::Order::Rank)
+            if (auto found = fromRemembered(db, r, c, key, known->songs, max))
+                return found;
     }
+    // Along the order's index, each song checked: the same plan serves every
+    // filter of the same fields, and is made once. A rare filter's songs are
+    // read through its index instead, planned for its values.
+    Params params;
+    const std::string where = conditionsOf(r, common ? Form::Checks : Form::Indexed, params);
     const std::string columns = std::string(kPgSongColumns) + ", " + pgRanksColumn(params.add(std::to_string(c.week)));
-    // A plan made for some values is good for all others unless it hangs on
-    // how many songs a filter matches.
-    const bool samePlanForAll = !cond.trigrams && !cond.rare;
     // Every statement gets its own copy of the values, as each uses them all.
     const auto run = [&](const std::string &sql, const Params &values) {
-        return rows(samePlanForAll ? db.execPrepared(sql, values.values()) : db.exec(sql, values.values()), c.week);
+        return rows(common ? db.execPrepared(sql, values.values()) : db.exec(sql, values.values()), c.week);
     };
     const auto withLimit = [&](Params &values) { return " LIMIT " + values.add(std::to_string(max)) + "::integer"; };
     Params values = params;
     switch (r.order) {
     case SearchRequest::Order::New:
-        return run("SELECT " + columns + " FROM songs s WHERE " + cond.where + " ORDER BY s.added DESC, s.web, s.seq"
+        return run("SELECT " + columns + " FROM songs s WHERE " + where + " ORDER BY s.added DESC, s.web, s.seq"
                        + withLimit(values),
                    values);
     case SearchRequest::Order::Rank: {
         const std::string week = values.add(std::to_string(c.week - r.weeksAgo));
         // Along the week's plays, as the places are worked out.
         return run("SELECT " + columns + " FROM weekly_plays r JOIN songs s ON s.seq = r.seq WHERE r.week = " + week
-                       + "::integer AND r.plays > 0 AND " + cond.where
-                       + " ORDER BY r.plays DESC, r.added DESC, r.seq" + withLimit(values),
+                       + "::integer AND r.plays > 0 AND " + where + " ORDER BY r.plays DESC, r.added DESC, r.seq"
+                       + withLimit(values),
                    values);
     }
     case SearchRequest::Order::Random:
         break;
     }
+    // Many matches: random points on the songs' random numbers, each taking
+    // the next match, are a few index look-ups. Among many matches two
+    // points rarely meet the same song: a few more points than songs wanted
+    // nearly always give enough.
     std::optional<std::vector<PgSongRow>> found;
-    if (sampled) {
+    if (common) {
         std::string points = "{";
         std::uniform_real_distribution<double> uniform(0.0, 1.0);
-        for (size_t k = 0; k < 2 * max + 4; ++k)
+        for (size_t k = 0; k < max + 4; ++k)
             points += (k ? "," : "") + std::to_string(uniform(threadRandom()));
         // Chosen first, places looked up after: only for the songs answered.
         const std::string sample = "SELECT DISTINCT ON (s.seq) s.* FROM unnest(" + values.add(points + "}")
-            + "::float8[]) AS p(v) CROSS JOIN LATERAL (SELECT * FROM songs s WHERE " + cond.where
+            + "::float8[]) AS p(v) CROSS JOIN LATERAL (SELECT * FROM songs s WHERE " + where
             + " AND s.rnd >= p.v ORDER BY s.rnd LIMIT 1) AS s";
         found = run("SELECT " + columns + " FROM (" + sample + ") AS s ORDER BY random()" + withLimit(values), values);
     }
-    if (!sampled || (found && found->size() < max)) { // the points fell close together: take the matches at random
-        values = params;
-        found = run("SELECT " + columns + " FROM songs s WHERE " + cond.where + " ORDER BY random()" + withLimit(values),
-                    values);
+    if (!common || (found && found->size() < max)) { // the points fell close together: take the matches at random
+        Params all;
+        const std::string indexed = conditionsOf(r, Form::Indexed, all);
+        const std::string allColumns = std::string(kPgSongColumns) + ", " + pgRanksColumn(all.add(std::to_string(c.week)));
+        found = rows(db.exec("SELECT " + allColumns + " FROM songs s WHERE " + indexed + " ORDER BY random()"
+                                 + withLimit(all),
+                             all.values()),
+                     c.week);
     }
     if (found) {
         std::shuffle(found->begin(), found->end(), threadRandom());

@@ -25,9 +25,10 @@ constexpr auto kRankRefreshRetry = std::chrono::seconds(2);
 // Places a week keeps: an answer shows any later one as 255.
 constexpr int kPlacesKept = 255;
 // A filter matches many songs from this many on, or from one in this many
-// songs of the catalog: a random search then samples instead of shuffling all.
+// songs of the catalog: a search then walks its order's index checking each
+// song, where a rarer filter's songs are read whole (and remembered).
 constexpr int64_t kManyMatches = 2000;
-constexpr int64_t kManyMatchesShare = 50;
+constexpr int64_t kManyMatchesShare = 100;
 
 // A text array literal: '{"a","b"}'.
 std::string textArray(const std::vector<std::string> &values)
@@ -258,7 +259,7 @@ bool PostgresLibrary::insertSongs(const std::vector<Song> &songs)
                     " FROM incoming_plays i JOIN songs s ON s.key = i.key")
                .ok()
         && db->exec("SELECT nextval('catalog_counter')").ok() && t.commit()
-        && db->exec("ANALYZE songs; ANALYZE song_grams; ANALYZE weekly_plays").ok();
+        && db->exec("ANALYZE songs; ANALYZE weekly_plays").ok();
 }
 
 bool PostgresLibrary::isEmpty()
@@ -283,7 +284,7 @@ std::optional<std::string> PostgresLibrary::search(const SearchRequest &r, const
     std::optional<std::vector<PgSongRow>> found;
     {
         auto db = m_pool->take();
-        found = pgSearch(*db, r, {week(), manyMatches(), &m_commonness});
+        found = pgSearch(*db, r, {week(), manyMatches(), m_songEstimate, &m_filters});
     }
     if (!found)
         return std::nullopt;

@@ -77,7 +77,7 @@ private:
     std::string m_error;
     bool m_unreachable = false;
     std::atomic<int64_t> m_songEstimate = 0;
-    GramCommonness m_commonness;
+    PgFilterMemory m_filters;
     std::mutex m_stopMutex;
     std::condition_variable m_stopNow;
     bool m_stopping = false;

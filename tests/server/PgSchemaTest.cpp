@@ -54,26 +54,30 @@ TEST(PgSchema, MadeOnceMigratedFromOlderAndRefusedWhenNewer)
     EXPECT_FALSE(library.unreachable()); // not a matter of waiting for it
 }
 
-// Every character and every pair of neighbouring characters of the folded
-// text, each once.
-std::set<std::string> gramsOf(const std::string &text)
+// The codes of every character and every pair of neighbouring characters
+// of the folded text: field << 42 | first << 21 | second (0 for a single).
+std::set<int64_t> gramCodesOf(int64_t field, const std::string &text)
 {
-    std::vector<std::string> chars;
-    for (char c : text) {
-        if ((c & 0xC0) != 0x80 || chars.empty())
-            chars.emplace_back();
-        chars.back() += c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+    std::vector<int64_t> chars;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        int64_t cp = n == 1 ? lead : lead & (0x3F >> (n - 1));
+        for (size_t k = 1; k < n; ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        chars.push_back(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
+        i += n;
     }
-    std::set<std::string> grams;
+    std::set<int64_t> codes;
     for (size_t i = 0; i < chars.size(); ++i) {
-        grams.insert(chars[i]);
+        codes.insert(field << 42 | chars[i] << 21);
         if (i + 1 < chars.size())
-            grams.insert(chars[i] + chars[i + 1]);
+            codes.insert(field << 42 | chars[i] << 21 | chars[i + 1]);
     }
-    return grams;
+    return codes;
 }
 
-TEST(PgSchema, GramsAreEveryCharacterAndPairOfTheFoldedTexts)
+TEST(PgSchema, GramCodesAreEveryCharacterAndPairOfTheFoldedTexts)
 {
     StoreUnderTest store(StoreKind::Postgres);
     REQUIRE_STORE(store);
@@ -92,17 +96,16 @@ TEST(PgSchema, GramsAreEveryCharacterAndPairOfTheFoldedTexts)
     PgConnection db(store.location());
     ASSERT_TRUE(db.connected()) << db.error();
     for (const Song &s : songs) {
+        PgResult r = db.exec("SELECT unnest(song_gram_codes(artist_f, title_f, genre_f)) FROM songs WHERE id = $1", {s.id});
+        ASSERT_TRUE(r.ok()) << r.error();
+        std::set<int64_t> stored;
+        for (int i = 0; i < r.rows(); ++i)
+            EXPECT_TRUE(stored.insert(r.integer(i, 0)).second) << "a code twice: " << r.integer(i, 0);
+        std::set<int64_t> expected;
         const std::string *fields[] = {&s.artist, &s.title, &s.genre};
-        for (int field = 0; field < 3; ++field) {
-            PgResult r = db.exec("SELECT g.gram FROM song_grams g JOIN songs s ON s.seq = g.seq"
-                                 " WHERE s.id = $1 AND g.field = $2::smallint",
-                                 {s.id, std::to_string(field)});
-            ASSERT_TRUE(r.ok()) << r.error();
-            std::set<std::string> stored;
-            for (int i = 0; i < r.rows(); ++i)
-                EXPECT_TRUE(stored.insert(r.text(i, 0)).second) << "a gram twice: " << r.text(i, 0);
-            EXPECT_EQ(stored, gramsOf(*fields[field])) << s.id << " field " << field;
-        }
+        for (int64_t field = 0; field < 3; ++field)
+            expected.merge(gramCodesOf(field, *fields[field]));
+        EXPECT_EQ(stored, expected) << s.id;
     }
 }
 

@@ -67,4 +67,60 @@ TEST(PgSearch, FindsWhatAScanFinds)
     }
 }
 
+// A process remembers which songs a rare filter finds; a change through any
+// other process (new songs, a hide, a missing file) shows in its very next
+// search all the same.
+TEST(PgSearch, RememberedSongsGiveWayToChangesAtOnce)
+{
+    StoreUnderTest store(StoreKind::Postgres);
+    REQUIRE_STORE(store);
+    const int32_t week = weekOfDay(kToday);
+    std::vector<Song> songs = randomCatalog(300, week);
+    ASSERT_TRUE(store.insertSongs(songs));
+    // Every filter rare, so that every one is remembered.
+    PostgresLibrary reader(store.location(), {2, [] { return kToday; }, 1000000});
+    PostgresLibrary writer(store.location(), {1, [] { return kToday; }});
+    ASSERT_TRUE(reader.ok() && writer.ok()) << reader.error() << writer.error();
+    const auto newSong = [&](int n) {
+        Song s;
+        s.id = "d00000000000000" + std::to_string(n);
+        s.artist = "鬼塚" + std::to_string(n);
+        s.title = "t";
+        s.genre = "Pop";
+        s.media = "http://m.example.jp/" + s.id + ".mp3";
+        s.home = "http://example.jp/" + s.id + "/";
+        s.added = 100 + n;
+        return s;
+    };
+    const auto checkSearches = [&](const char *after) {
+        for (auto order : {SearchRequest::Order::New, SearchRequest::Order::Random})
+            for (const char *artist : {"鬼", "鬼塚"}) {
+                SearchRequest r;
+                r.artist = artist;
+                r.order = order;
+                const std::optional<std::string> answer = reader.search(r, "127.0.0.1:1");
+                ASSERT_TRUE(answer) << describe(r);
+                IniFile ini{QString()};
+                ini.loadBytes(QByteArray::fromStdString(*answer));
+                std::vector<std::string> got;
+                for (const QString &key : ini.sectionNames())
+                    got.push_back(key.toStdString());
+                SCOPED_TRACE(after);
+                expectFound(got, expected(songs, r, week), r);
+            }
+    };
+    checkSearches("before any change"); // remembers that nothing matches
+    for (int n : {1, 2}) {
+        songs.push_back(newSong(n));
+        ASSERT_TRUE(writer.insertSongs({songs.back()}));
+        checkSearches("a song added");
+    }
+    ASSERT_EQ(writer.hide(songs.back().home, songs.back().media, false), LibraryStore::Outcome::Done);
+    songs.back().hidden = true;
+    checkSearches("the newest hidden");
+    ASSERT_EQ(writer.markMissing(storeKey(songs[songs.size() - 2])), LibraryStore::Outcome::Done);
+    songs[songs.size() - 2].missing = true;
+    checkSearches("the other one missing");
+}
+
 } // namespace
