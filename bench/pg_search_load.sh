@@ -13,7 +13,8 @@
 # copy of the catalog set back to schema version OLD_PG_SCHEMA (made once,
 # before the new build first migrates the catalog). Environment: SIZE
 # (1000000), DURATION per query (5 s), RUNS (3), CONNECTIONS ("8 64"),
-# DB_CONNECTIONS for the service (its default when empty).
+# DB_CONNECTIONS for the service (its default when empty), PG_SHARED_BUFFERS
+# (2GB: the whole catalog, as the README advises at this size).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(realpath "${1:-build}")
@@ -42,6 +43,7 @@ queries=(
   "random, 3+ chars common|Sort=Random&Genre=rock" "random, 3+ chars rare|Sort=Random&Artist=kara"
   "newest, 1 char common|Sort=New&Artist=%8ER" "rank, 1 char common|Sort=Rank0&Artist=%8ER"
   "newest, 3+ chars common|Sort=New&Genre=rock" "newest, 3+ chars rare|Sort=New&Artist=kara"
+  "rank, 3+ chars rare|Sort=Rank0&Artist=kara"
 )
 
 url=$(PG_SHARED_BUFFERS="${PG_SHARED_BUFFERS:-2GB}" "$here/../scripts/pg-scratch.sh" start "$pg_dir")

@@ -172,11 +172,12 @@ void PgConnection::setUp()
     // walks an index should take, so every statement runs in this process.
     // The server gives up a statement by itself when we stop waiting for it:
     // otherwise it would run on for nobody.
-    // JIT compiling takes tens of milliseconds, where the statements of a
-    // search take one or two; it would set in on the estimates of the plans
-    // made once for all values of a search's statements.
+    // Statements prepared by execPrepared are those whose best plan does not
+    // hang on their values: each is planned once, not at every run. JIT
+    // compiling takes tens of milliseconds, where such a statement takes one
+    // or two; it would set in on the estimates of the plans made for all values.
     exec("SET client_min_messages = warning; SET max_parallel_workers_per_gather = 0; SET jit = off;"
-         " SET statement_timeout = "
+         " SET plan_cache_mode = force_generic_plan; SET statement_timeout = "
          + std::to_string(m_timeouts.statement.count()));
 }
 

@@ -154,6 +154,20 @@ std::optional<std::vector<PgSongRow>> rows(const PgResult &found, int32_t week)
     return out;
 }
 
+// The songs of a statement whose last column is the catalog's generation,
+// the one before it the places (a row of NULL songs when none were found);
+// nothing when the generation is not the given one or the statement failed.
+std::optional<std::vector<PgSongRow>> atGeneration(const PgResult &found, int64_t generation, int32_t week)
+{
+    if (!found.ok() || found.rows() == 0 || found.integer(0, found.columns() - 1) != generation)
+        return std::nullopt;
+    std::vector<PgSongRow> out;
+    for (int i = 0; i < found.rows(); ++i)
+        if (!found.text(i, 0).empty())
+            out.push_back(readPgSongRow(found, i, week, found.columns() - 2));
+    return out;
+}
+
 // The first max of the given songs, in their order, that match the checks
 // (read in growing batches); nothing when the catalog is no longer at the
 // given generation, or a statement failed.
@@ -171,22 +185,38 @@ std::optional<std::vector<PgSongRow>> songsInOrder(PgConnection &db, const std::
     std::vector<std::optional<std::string>> values = params.values();
     std::vector<PgSongRow> chosen;
     size_t next = 0;
-    for (size_t batch = 2 * max + 4; next == 0 || (chosen.size() < max && next < seqs.size()); batch *= 4) {
+    for (size_t batch = max + 4; next == 0 || (chosen.size() < max && next < seqs.size()); batch *= 4) {
         const size_t end = std::min(seqs.size(), next + batch);
         values.back() = integerArray(seqs.begin() + ptrdiff_t(next), seqs.begin() + ptrdiff_t(end));
-        PgResult found = db.execPrepared(sql, values);
-        if (!found.ok() || found.rows() == 0 || found.integer(0, found.columns() - 1) != generation)
+        std::optional<std::vector<PgSongRow>> found = atGeneration(db.execPrepared(sql, values), generation, week);
+        if (!found)
             return std::nullopt;
-        std::unordered_map<int64_t, PgSongRow> bySeq;
-        for (int i = 0; i < found.rows(); ++i)
-            if (!found.text(i, 0).empty()) // a row of its own when none matched
-                bySeq.emplace(found.integer(i, 0), readPgSongRow(found, i, week, found.columns() - 2));
+        std::unordered_map<int64_t, PgSongRow *> bySeq;
+        for (PgSongRow &row : *found)
+            bySeq.emplace(row.seq, &row);
         for (size_t i = next; i < end && chosen.size() < max; ++i)
             if (const auto it = bySeq.find(seqs[i]); it != bySeq.end())
-                chosen.push_back(std::move(it->second));
+                chosen.push_back(std::move(*it->second));
         next = std::max(end, size_t(1));
     }
     return chosen;
+}
+
+// The first max of the given songs in the rank order of the search's week:
+// each song's plays looked up, however many plays the week has.
+std::optional<std::vector<PgSongRow>> rankedAmong(PgConnection &db, const std::vector<int64_t> &seqs,
+                                                  int64_t generation, const SearchRequest &r, size_t max, int32_t week)
+{
+    Params params;
+    const std::string checks = conditionsOf(r, Form::Checks, params);
+    const std::string sql = std::string("SELECT ") + kPgSongColumns + ", " + pgRanksColumn(params.add(std::to_string(week)))
+        + ", g.generation FROM catalog_state g LEFT JOIN LATERAL (SELECT s.*, r.plays AS week_plays, r.added AS"
+          " week_added FROM unnest(" + params.add(integerArray(seqs.begin(), seqs.end()))
+        + "::bigint[]) AS m(seq) JOIN weekly_plays r ON r.seq = m.seq AND r.week = "
+        + params.add(std::to_string(week - r.weeksAgo)) + "::integer AND r.plays > 0 JOIN songs s ON s.seq = m.seq"
+          " WHERE " + checks + " ORDER BY r.plays DESC, r.added DESC, r.seq LIMIT "
+        + params.add(std::to_string(max)) + "::integer) AS s ON true ORDER BY s.week_plays DESC, s.week_added DESC, s.seq";
+    return atGeneration(db.execPrepared(sql, params.values()), generation, week);
 }
 
 // A rare filter's songs from what this process remembers of them; nothing
@@ -195,10 +225,16 @@ std::optional<std::vector<PgSongRow>> fromRemembered(PgConnection &db, const Sea
                                                      const std::string &key, PgFilterMemory::Songs known, size_t max)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
-        std::vector<int64_t> order = *known.seqs; // newest first
-        if (r.order == SearchRequest::Order::Random)
-            std::shuffle(order.begin(), order.end(), threadRandom());
-        if (auto found = songsInOrder(db, order, known.generation, r, max, c.week))
+        std::optional<std::vector<PgSongRow>> found;
+        if (r.order == SearchRequest::Order::Rank)
+            found = rankedAmong(db, *known.seqs, known.generation, r, max, c.week);
+        else {
+            std::vector<int64_t> order = *known.seqs; // newest first
+            if (r.order == SearchRequest::Order::Random)
+                std::shuffle(order.begin(), order.end(), threadRandom());
+            found = songsInOrder(db, order, known.generation, r, max, c.week);
+        }
+        if (found)
             return found;
         c.memory->forget(key); // the catalog changed since: read the songs again
         const std::optional<PgFilterMemory::Known> learnt = learnFilter(db, r, c);
@@ -230,7 +266,7 @@ std::optional<std::vector<PgSongRow>> pgSearch(PgConnection &db, const SearchReq
                 c.memory->rememberSongs(key, known->songs);
         }
         common = known->common;
-        if (!common && r.order != SearchRequest::Order::Rank)
+        if (!common)
             if (auto found = fromRemembered(db, r, c, key, known->songs, max))
                 return found;
     }
