@@ -113,34 +113,43 @@ for who in old new; do
   done
 done
 
-# The slowest statement of the new build: every statement of the search with
+# The slowest statement of each build: every statement of its search with
 # the highest p99 at the most connections is explained for a few seconds.
 worst_c=$(echo $connections | awk '{print $NF}')
-worst=$(awk -F'|' -v c="$worst_c" '$1 == "new" && $2 == c {split($4, v, " "); print v[3] "|" $3}' "$results" \
-  | sort -t'|' -k1,1gr | head -n 1 | cut -d'|' -f2)
-query=""
-for q in "${queries[@]}"; do [ "${q%%|*}" = "$worst" ] && query="${q#*|}"; done
 log="$pg_dir/server.log"
-psql -X -q "$db" -c "ALTER DATABASE s$size SET session_preload_libraries = 'auto_explain'" \
-  -c "ALTER DATABASE s$size SET auto_explain.log_min_duration = 0" \
-  -c "ALTER DATABASE s$size SET auto_explain.log_analyze = on" -c "ALTER DATABASE s$size SET auto_explain.log_buffers = on"
-start_service "$build" "$db"
-wrk -t 2 -c 8 -d 2s "$base?Max=10&$query&Open=1" >/dev/null # the first statements of a session are slower
-mark=$(wc -c <"$log")
-wrk -t 1 -c 4 -d 3s "$base?Max=10&$query&Open=1" >/dev/null
-stop_service
-psql -X -q "$db" -c "ALTER DATABASE s$size RESET ALL"
-echo
-echo "The slowest statement of the search with the highest p99 at $worst_c connections ($worst), EXPLAIN ANALYZE:"
-echo
-tail -c +"$((mark + 1))" "$log" | awk '
-  /LOG:  duration: / { if (plan != "" && d > best) { best = d; top = plan } plan = $0 "\n"; d = $0; sub(/.*duration: /, "", d); d += 0; next }
-  plan != "" && /^\t|^  / { plan = plan $0 "\n"; next }
-  plan != "" { if (d > best) { best = d; top = plan } plan = "" }
-  END { if (plan != "" && d > best) top = plan; printf "%s", top }' | sed 's/^/    /'
-echo
-echo "Database size: $(psql -X -At "$db" -c "SELECT pg_size_pretty(pg_database_size(current_database()))");" \
-  "largest relations:"
-psql -X -At "$db" -F ' ' -c "SELECT relname, pg_size_pretty(pg_total_relation_size(oid)) FROM pg_class
-  WHERE relkind = 'r' AND relnamespace = 'public'::regnamespace ORDER BY pg_total_relation_size(oid) DESC LIMIT 4" \
-  | sed 's/^/    /'
+explain_worst() { # who binary db
+  local worst query="" mark name=${3##*/}
+  worst=$(awk -F'|' -v w="$1" -v c="$worst_c" '$1 == w && $2 == c {split($4, v, " "); print v[3] "|" $3}' "$results" \
+    | sort -t'|' -k1,1gr | head -n 1 | cut -d'|' -f2)
+  for q in "${queries[@]}"; do [ "${q%%|*}" = "$worst" ] && query="${q#*|}"; done
+  psql -X -q "$3" -c "ALTER DATABASE $name SET session_preload_libraries = 'auto_explain'" \
+    -c "ALTER DATABASE $name SET auto_explain.log_min_duration = 0" \
+    -c "ALTER DATABASE $name SET auto_explain.log_analyze = on" -c "ALTER DATABASE $name SET auto_explain.log_buffers = on"
+  start_service "$2" "$3"
+  wrk -t 2 -c 8 -d 2s "$base?Max=10&$query&Open=1" >/dev/null # the first statements of a session are slower
+  mark=$(wc -c <"$log")
+  wrk -t 1 -c 4 -d 3s "$base?Max=10&$query&Open=1" >/dev/null
+  stop_service
+  psql -X -q "$3" -c "ALTER DATABASE $name RESET ALL"
+  echo
+  echo "$1 build: the slowest statement of the search with the highest p99 at $worst_c connections ($worst), EXPLAIN ANALYZE:"
+  echo
+  tail -c +"$((mark + 1))" "$log" | awk '
+    /LOG:  duration: / { if (plan != "" && d > best) { best = d; top = plan } plan = $0 "\n"; d = $0; sub(/.*duration: /, "", d); d += 0; next }
+    plan != "" && /^\t|^  / { plan = plan $0 "\n"; next }
+    plan != "" { if (d > best) { best = d; top = plan } plan = "" }
+    END { if (plan != "" && d > best) top = plan; printf "%s", top }' | sed 's/^/    /'
+}
+[ -n "$old" ] && explain_worst old "$old" "$olddb"
+explain_worst new "$build" "$db"
+
+for who in old new; do
+  [ "$who" = new ] || [ -n "$old" ] || continue
+  d=$db; [ "$who" = old ] && d=$olddb
+  echo
+  echo "$who build's database: $(psql -X -At "$d" -c "SELECT pg_size_pretty(pg_database_size(current_database()))");" \
+    "largest relations with their indexes:"
+  psql -X -At "$d" -F ' ' -c "SELECT relname, pg_size_pretty(pg_total_relation_size(oid)) FROM pg_class
+    WHERE relkind = 'r' AND relnamespace = 'public'::regnamespace ORDER BY pg_total_relation_size(oid) DESC LIMIT 4" \
+    | sed 's/^/    /'
+done

@@ -392,6 +392,12 @@ PgPool::Lease PgPool::take()
     return Lease(*this, conn);
 }
 
+size_t PgPool::waiting()
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiters.size();
+}
+
 void PgPool::giveBack(PgConnection *conn)
 {
     const bool reachable = conn->connected();

@@ -130,6 +130,8 @@ public:
     // that came after it. Throws StoreUnavailable when no connection frees
     // up in time, or a lost one cannot be made again.
     Lease take();
+    // Requests waiting for a connection now.
+    size_t waiting();
 
 private:
     void giveBack(PgConnection *conn);

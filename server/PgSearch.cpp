@@ -203,19 +203,20 @@ std::optional<std::vector<PgSongRow>> songsInOrder(PgConnection &db, const std::
 }
 
 // The first max of the given songs in the rank order of the search's week:
-// each song's plays looked up, however many plays the week has.
+// each song's plays looked up, however many songs the week has. The songs
+// are exactly the filter's while the generation holds: only the first max
+// are read.
 std::optional<std::vector<PgSongRow>> rankedAmong(PgConnection &db, const std::vector<int64_t> &seqs,
                                                   int64_t generation, const SearchRequest &r, size_t max, int32_t week)
 {
     Params params;
-    const std::string checks = conditionsOf(r, Form::Checks, params);
     const std::string sql = std::string("SELECT ") + kPgSongColumns + ", " + pgRanksColumn(params.add(std::to_string(week)))
-        + ", g.generation FROM catalog_state g LEFT JOIN LATERAL (SELECT s.*, r.plays AS week_plays, r.added AS"
-          " week_added FROM unnest(" + params.add(integerArray(seqs.begin(), seqs.end()))
+        + ", g.generation FROM catalog_state g LEFT JOIN LATERAL (SELECT s.*, t.plays AS week_plays, t.added AS"
+          " week_added FROM (SELECT r.seq, r.plays, r.added FROM unnest(" + params.add(integerArray(seqs.begin(), seqs.end()))
         + "::bigint[]) AS m(seq) JOIN weekly_plays r ON r.seq = m.seq AND r.week = "
-        + params.add(std::to_string(week - r.weeksAgo)) + "::integer AND r.plays > 0 JOIN songs s ON s.seq = m.seq"
-          " WHERE " + checks + " ORDER BY r.plays DESC, r.added DESC, r.seq LIMIT "
-        + params.add(std::to_string(max)) + "::integer) AS s ON true ORDER BY s.week_plays DESC, s.week_added DESC, s.seq";
+        + params.add(std::to_string(week - r.weeksAgo)) + "::integer AND r.plays > 0 ORDER BY r.plays DESC, r.added DESC,"
+          " r.seq LIMIT " + params.add(std::to_string(max)) + "::integer) AS t JOIN songs s ON s.seq = t.seq) AS s ON true"
+          " ORDER BY s.week_plays DESC, s.week_added DESC, s.seq";
     return atGeneration(db.execPrepared(sql, params.values()), generation, week);
 }
 
