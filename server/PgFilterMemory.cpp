@@ -26,10 +26,6 @@ std::optional<PgFilterMemory::Known> PgFilterMemory::lookup(const std::string &f
     return e.known;
 }
 
-void PgFilterMemory::rememberCommon(const std::string &filter) { remember(filter, {true, {}}); }
-
-void PgFilterMemory::rememberSongs(const std::string &filter, Songs songs) { remember(filter, {false, std::move(songs)}); }
-
 void PgFilterMemory::forget(const std::string &filter)
 {
     std::lock_guard lock(m_mutex);

@@ -32,8 +32,7 @@ public:
     };
 
     std::optional<Known> lookup(const std::string &filter);
-    void rememberCommon(const std::string &filter);
-    void rememberSongs(const std::string &filter, Songs songs);
+    void remember(const std::string &filter, Known known);
     void forget(const std::string &filter);
 
 private:
@@ -42,7 +41,6 @@ private:
         Known known;
         std::chrono::steady_clock::time_point when;
     };
-    void remember(const std::string &filter, Known known);
     void erase(std::unordered_map<std::string, Entry>::iterator it);
 
     std::mutex m_mutex;

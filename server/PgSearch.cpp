@@ -220,6 +220,18 @@ std::optional<std::vector<PgSongRow>> rankedAmong(PgConnection &db, const std::v
     return atGeneration(db.execPrepared(sql, params.values()), generation, week);
 }
 
+// What is known of the search's filter: remembered, or learnt now (and remembered).
+std::optional<PgFilterMemory::Known> knowFilter(PgConnection &db, const SearchRequest &r, const PgSearchContext &c,
+                                                const std::string &key)
+{
+    if (std::optional<PgFilterMemory::Known> known = c.memory->lookup(key))
+        return known;
+    std::optional<PgFilterMemory::Known> learnt = learnFilter(db, r, c);
+    if (learnt)
+        c.memory->remember(key, *learnt);
+    return learnt;
+}
+
 // A rare filter's songs from what this process remembers of them; nothing
 // when they cannot be had that way (the catalog keeps changing).
 std::optional<std::vector<PgSongRow>> fromRemembered(PgConnection &db, const SearchRequest &r, const PgSearchContext &c,
@@ -238,10 +250,9 @@ std::optional<std::vector<PgSongRow>> fromRemembered(PgConnection &db, const Sea
         if (found)
             return found;
         c.memory->forget(key); // the catalog changed since: read the songs again
-        const std::optional<PgFilterMemory::Known> learnt = learnFilter(db, r, c);
+        const std::optional<PgFilterMemory::Known> learnt = knowFilter(db, r, c, key);
         if (!learnt || learnt->common)
             return std::nullopt;
-        c.memory->rememberSongs(key, learnt->songs);
         known = learnt->songs;
     }
     return std::nullopt;
@@ -256,16 +267,9 @@ std::optional<std::vector<PgSongRow>> pgSearch(PgConnection &db, const SearchReq
     bool common = true;
     const std::string key = filterKey(r);
     if (filtered(r)) {
-        std::optional<PgFilterMemory::Known> known = c.memory->lookup(key);
-        if (!known) {
-            known = learnFilter(db, r, c);
-            if (!known)
-                return std::nullopt;
-            if (known->common)
-                c.memory->rememberCommon(key);
-            else
-                c.memory->rememberSongs(key, known->songs);
-        }
+        const std::optional<PgFilterMemory::Known> known = knowFilter(db, r, c, key);
+        if (!known)
+            return std::nullopt;
         common = known->common;
         if (!common)
             if (auto found = fromRemembered(db, r, c, key, known->songs, max))
