@@ -73,9 +73,8 @@ start_service() { # binary db
   base=$host/kalvuno/center2.fws/search
 }
 stop_service() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""; }
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-# wrk's latency in milliseconds.
-ms() { awk '{v = $1 + 0; if ($1 ~ /us$/) v /= 1000; else if ($1 ~ /[^m]s$/) v *= 1000; printf "%.2f\n", v}'; }
+# shellcheck source=wrk_figures.sh
+. "$here/wrk_figures.sh"
 one_run() { # connections query -> "req/s p50 p99 non-2xx"
   local out
   out=$(wrk -t 2 -c "$1" -d "${duration}s" --latency "$base?Max=10&$2&Open=1")

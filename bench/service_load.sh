@@ -58,9 +58,8 @@ start_service() { # binary db
 }
 stop_service() { kill "$pid"; wait "$pid" 2>/dev/null || true; pid=""; }
 rss_kb() { awk '/VmRSS/ {print $2}' "/proc/$pid/status"; }
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-# wrk's latency in milliseconds.
-ms() { awk '{v = $1 + 0; if ($1 ~ /us$/) v /= 1000; else if ($1 ~ /[^m]s$/) v *= 1000; printf "%.2f\n", v}'; }
+# shellcheck source=wrk_figures.sh
+. "$here/wrk_figures.sh"
 
 one_run() { # query -> "req/s p50 p99" (ms)
   local out
