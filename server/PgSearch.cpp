@@ -4,7 +4,6 @@
 #include "ServiceClock.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <unordered_map>
 
 namespace kalvuno::server {
@@ -96,21 +95,6 @@ std::string filterKey(const SearchRequest &r)
     return key;
 }
 
-// '{1,2,3}' (or nothing, for none) as numbers.
-std::vector<int64_t> integersOf(const std::string &array)
-{
-    std::vector<int64_t> out;
-    for (const char *p = array.c_str(); *p;) {
-        char *end = nullptr;
-        const long long n = std::strtoll(p, &end, 10);
-        if (end == p)
-            ++p; // '{', ',' or '}'
-        else
-            out.push_back(n), p = end;
-    }
-    return out;
-}
-
 // Tells whether a filter matches many songs, with a bounded amount of work:
 // a walk of a few songs along the random order says when it clearly does;
 // otherwise its songs are read, up to a bounded number.
@@ -132,13 +116,17 @@ std::optional<PgFilterMemory::Known> learnFilter(PgConnection &db, const SearchR
         return PgFilterMemory::Known{true, {}};
     Params read;
     const std::string indexed = conditionsOf(r, Form::Indexed, read);
-    PgResult songs = db.exec("SELECT g.generation, (SELECT array_agg(m.seq ORDER BY m.added DESC, m.web, m.seq) FROM"
-                             " (SELECT s.seq, s.added, s.web FROM songs s WHERE " + indexed + " LIMIT "
-                                 + std::to_string(many + 1) + ") AS m) FROM catalog_state g",
+    // Newest first; one row of no song when none matches.
+    PgResult songs = db.exec("SELECT g.generation, m.seq FROM catalog_state g LEFT JOIN (SELECT s.seq, s.added, s.web"
+                             " FROM songs s WHERE " + indexed + " LIMIT " + std::to_string(many + 1)
+                                 + ") AS m ON true ORDER BY m.added DESC, m.web, m.seq",
                              read.values());
-    if (!songs.ok() || songs.rows() != 1)
+    if (!songs.ok() || songs.rows() == 0)
         return std::nullopt;
-    auto seqs = std::make_shared<std::vector<int64_t>>(integersOf(songs.text(0, 1)));
+    auto seqs = std::make_shared<std::vector<int64_t>>();
+    for (int i = 0; i < songs.rows(); ++i)
+        if (!songs.text(i, 1).empty())
+            seqs->push_back(songs.integer(i, 1));
     if (int64_t(seqs->size()) > many)
         return PgFilterMemory::Known{true, {}};
     return PgFilterMemory::Known{false, {songs.integer(0, 0), std::move(seqs)}};
@@ -185,7 +173,8 @@ std::optional<std::vector<PgSongRow>> songsInOrder(PgConnection &db, const std::
     std::vector<std::optional<std::string>> values = params.values();
     std::vector<PgSongRow> chosen;
     size_t next = 0;
-    for (size_t batch = max + 4; next == 0 || (chosen.size() < max && next < seqs.size()); batch *= 4) {
+    size_t batch = max + 4;
+    do { // at least once: the generation is checked even when there are no songs
         const size_t end = std::min(seqs.size(), next + batch);
         values.back() = integerArray(seqs.begin() + ptrdiff_t(next), seqs.begin() + ptrdiff_t(end));
         std::optional<std::vector<PgSongRow>> found = atGeneration(db.execPrepared(sql, values), generation, week);
@@ -197,8 +186,9 @@ std::optional<std::vector<PgSongRow>> songsInOrder(PgConnection &db, const std::
         for (size_t i = next; i < end && chosen.size() < max; ++i)
             if (const auto it = bySeq.find(seqs[i]); it != bySeq.end())
                 chosen.push_back(std::move(*it->second));
-        next = std::max(end, size_t(1));
-    }
+        next = end;
+        batch *= 4;
+    } while (chosen.size() < max && next < seqs.size());
     return chosen;
 }
 

@@ -1,7 +1,8 @@
 #include "PlayCountGuard.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
-#include <cstring>
 
 namespace kalvuno::server {
 
@@ -40,15 +41,10 @@ PlayCountGuard::PlayCountGuard(Rules rules, Clock nowMs)
 
 PlayCountGuard::Token PlayCountGuard::reportKey(std::string_view report)
 {
-    const uint64_t first = std::hash<std::string_view>()(report);
-    uint64_t second = 14695981039346656037ull; // FNV-1a
-    for (const unsigned char c : report) {
-        second ^= c;
-        second *= 1099511628211ull;
-    }
+    const QByteArray digest = QCryptographicHash::hash(QByteArrayView(report.data(), qsizetype(report.size())),
+                                                       QCryptographicHash::Blake2s_128);
     Token key {};
-    std::memcpy(key.data(), &first, sizeof first);
-    std::memcpy(key.data() + sizeof first, &second, sizeof second);
+    std::copy_n(digest.constData(), std::min(size_t(digest.size()), key.size()), key.begin());
     return key;
 }
 

@@ -77,7 +77,7 @@ private:
         std::unordered_map<Key, int64_t, Hash> m_until;
         std::deque<std::pair<Key, int64_t>> m_byAge; // may hold erased keys until they expire
     };
-    // 128 bits of the report: two independent hashes of its whole body.
+    // A 128-bit digest of the whole report.
     using Token = std::array<char, 16>;
     struct TokenHash
     {

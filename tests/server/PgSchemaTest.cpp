@@ -1,4 +1,5 @@
 // The service makes and migrates its PostgreSQL schema itself at start.
+#include "GramIndex.h"
 #include "PgConnection.h"
 #include "StoreUnderTest.h"
 
@@ -58,21 +59,15 @@ TEST(PgSchema, MadeOnceMigratedFromOlderAndRefusedWhenNewer)
 // of the folded text: field << 42 | first << 21 | second (0 for a single).
 std::set<int64_t> gramCodesOf(int64_t field, const std::string &text)
 {
-    std::vector<int64_t> chars;
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        int64_t cp = n == 1 ? lead : lead & (0x3F >> (n - 1));
-        for (size_t k = 1; k < n; ++k)
-            cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        chars.push_back(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
-        i += n;
-    }
+    std::vector<uint32_t> chars;
+    EXPECT_TRUE(decodeUtf8(text, chars)) << text;
+    for (uint32_t &c : chars)
+        c = c >= 'A' && c <= 'Z' ? c + 32 : c;
     std::set<int64_t> codes;
     for (size_t i = 0; i < chars.size(); ++i) {
-        codes.insert(field << 42 | chars[i] << 21);
+        codes.insert(field << 42 | int64_t(chars[i]) << 21);
         if (i + 1 < chars.size())
-            codes.insert(field << 42 | chars[i] << 21 | chars[i + 1]);
+            codes.insert(field << 42 | int64_t(chars[i]) << 21 | chars[i + 1]);
     }
     return codes;
 }
